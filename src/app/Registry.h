@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/TextUtils.h"
 
@@ -37,6 +39,8 @@ class TRegistry {
   void WriteInteger(const std::string& name, int value);
   void WriteBool(const std::string& name, bool value);
   bool DeleteValue(const std::string& name);
+  // Replaces every value of the open key by these text values, in one write.
+  void ReplaceAllValues(const std::vector<std::pair<std::string, std::string>>& values);
   // Names of the direct sub-keys of the open key, in stored order.
   TStringList GetKeyNames() const;
   TStringList GetValueNames() const;
