@@ -8,7 +8,9 @@ std::atomic<bool> gExists{false};
 std::atomic<bool> gGuiMode{false};
 }  // namespace
 
-bool IsGuiMode() { return gExists && gGuiMode; }
+bool IsGuiMode() {
+  return gExists && gGuiMode;
+}
 
 void SetAppInstanceState(bool exists, bool guiMode) {
   gExists = exists;

@@ -12,7 +12,9 @@ TAppGlobals& AppGlobals() {
   return globals;
 }
 
-std::string ConfigIniFileName() { return ApplicationDataFolder(kProductName) + "config.ini"; }
+std::string ConfigIniFileName() {
+  return ApplicationDataFolder(kProductName) + "config.ini";
+}
 
 void LoadConfigIni() {
   const std::string file = ConfigIniFileName();

@@ -74,9 +74,15 @@ std::string Des(std::string_view key, std::string_view data, int mode) {
 
 }  // namespace
 
-std::string Md5(std::string_view data) { return Digest(EVP_md5(), data); }
-std::string Sha1(std::string_view data) { return Digest(EVP_sha1(), data); }
-std::string Sha256(std::string_view data) { return Digest(EVP_sha256(), data); }
+std::string Md5(std::string_view data) {
+  return Digest(EVP_md5(), data);
+}
+std::string Sha1(std::string_view data) {
+  return Digest(EVP_sha1(), data);
+}
+std::string Sha256(std::string_view data) {
+  return Digest(EVP_sha256(), data);
+}
 std::string HmacSha1(std::string_view key, std::string_view data) {
   return Hmac(EVP_sha1(), key, data);
 }
@@ -126,8 +132,12 @@ std::string RandomBytes(std::size_t count) {
   return out;
 }
 
-std::string HexLower(std::string_view data) { return Hex(data, "0123456789abcdef"); }
-std::string HexUpper(std::string_view data) { return Hex(data, "0123456789ABCDEF"); }
+std::string HexLower(std::string_view data) {
+  return Hex(data, "0123456789abcdef");
+}
+std::string HexUpper(std::string_view data) {
+  return Hex(data, "0123456789ABCDEF");
+}
 
 std::string DesEcbEncrypt(std::string_view key, std::string_view data) {
   return Des(key, data, DES_ENCRYPT);

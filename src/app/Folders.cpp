@@ -68,12 +68,12 @@ std::string DocumentsFolder() {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -96,7 +96,8 @@ std::string ExtractFileExt(const std::string& path) {
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   const std::string name = ExtractFileName(path);
   const std::size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? path : path.substr(0, path.size() - name.size() + dot);
+  const std::string stem =
+      dot == std::string::npos ? path : path.substr(0, path.size() - name.size() + dot);
   return stem + ext;
 }
 
@@ -107,7 +108,7 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder) {
 
 void WriteFileAtomically(const std::string& path, const std::string& content, bool ownerOnly) {
   mode_t mode = 0666;
-  struct stat info{};
+  struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists) mode = info.st_mode & 07777;
   if (ownerOnly) mode &= 0600;
@@ -115,10 +116,10 @@ void WriteFileAtomically(const std::string& path, const std::string& content, bo
   std::string folder = ExtractFilePath(path);
   if (folder.empty()) folder = "./";
   std::random_device random;
-  const std::string temp =
-      folder + "." + ExtractFileName(path) + ".tmp" + std::to_string(::getpid()) + "-" +
-      std::to_string(random());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+  const std::string temp = folder + "." + ExtractFileName(path) + ".tmp" +
+                           std::to_string(::getpid()) + "-" + std::to_string(random());
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
   if (fd < 0) throw EInOutError(IoErrorText("Cannot create", temp, errno));
   auto fail = [&](const char* what) {
     const int err = errno;

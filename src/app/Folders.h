@@ -23,7 +23,7 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder);
 // Writes the whole text to the file atomically (temporary file in the same folder, then rename).
 // mode is used for a new file; an existing file keeps its permission bits unless ownerOnly.
 void WriteFileAtomically(const std::string& path, const std::string& content, bool ownerOnly);
-std::string ReadWholeFile(const std::string& path);  // raises EInOutError
+std::string ReadWholeFile(const std::string& path);                 // raises EInOutError
 void CopyFileOver(const std::string& from, const std::string& to);  // raises EInOutError
 // The folder of the running program file.
 std::string ProgramFolder();

@@ -170,7 +170,9 @@ TLogger& TLog::GetLogger(const std::string& name) {
   return *slot;
 }
 
-TLogger& GlobalLogger() { return TLog::GetLogger("Global"); }
+TLogger& GlobalLogger() {
+  return TLog::GetLogger("Global");
+}
 
 namespace {
 

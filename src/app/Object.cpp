@@ -23,6 +23,8 @@ std::string TypeDisplayName(const std::type_info& type) {
   return name.substr(cut);
 }
 
-std::string TObject::ClassName() const { return TypeDisplayName(typeid(*this)); }
+std::string TObject::ClassName() const {
+  return TypeDisplayName(typeid(*this));
+}
 
 }  // namespace vod

@@ -104,7 +104,9 @@ class StoreLock {
 
 }  // namespace
 
-std::string TRegistry::StoreFileName() { return ApplicationDataFolder(kProductName) + "user-store.reg"; }
+std::string TRegistry::StoreFileName() {
+  return ApplicationDataFolder(kProductName) + "user-store.reg";
+}
 
 TRegistry::TRegistry() : store_(std::make_unique<Store>()) {}
 TRegistry::~TRegistry() = default;
@@ -189,7 +191,9 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   return true;
 }
 
-void TRegistry::CloseKey() { current_.clear(); }
+void TRegistry::CloseKey() {
+  current_.clear();
+}
 
 bool TRegistry::DeleteKey(const std::string& key) {
   const std::string path = NormalizePath(key);
@@ -214,8 +218,9 @@ bool TRegistry::ValueExists(const std::string& name) const {
 namespace {
 
 template <class T>
-const T* FindValue(const std::vector<std::pair<std::string, std::variant<std::string, int>>>& values,
-                   const std::string& name) {
+const T* FindValue(
+    const std::vector<std::pair<std::string, std::variant<std::string, int>>>& values,
+    const std::string& name) {
   for (const auto& [valueName, value] : values)
     if (SameText(valueName, name)) return std::get_if<T>(&value);
   return nullptr;
@@ -239,7 +244,9 @@ int TRegistry::ReadInteger(const std::string& name) const {
   return *number;
 }
 
-bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
+bool TRegistry::ReadBool(const std::string& name) const {
+  return ReadInteger(name) != 0;
+}
 
 namespace {
 
@@ -282,7 +289,9 @@ void TRegistry::WriteInteger(const std::string& name, int value) {
   Save();
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(const std::string& name, bool value) {
+  WriteInteger(name, value ? 1 : 0);
+}
 
 bool TRegistry::DeleteValue(const std::string& name) {
   StoreLock lock(StoreFileName());

@@ -15,9 +15,15 @@
 namespace vod {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
@@ -25,7 +31,9 @@ std::string TwoDigits(int value) {
 }
 
 // Rounds half to even, like the program's other number formatting.
-long long RoundHalfEven(double value) { return std::llrint(value); }
+long long RoundHalfEven(double value) {
+  return std::llrint(value);
+}
 
 }  // namespace
 
@@ -387,6 +395,8 @@ bool StrToBoolDef(std::string_view text, bool def) {
   }
 }
 
-std::string BoolToStr(bool value) { return value ? "True" : "False"; }
+std::string BoolToStr(bool value) {
+  return value ? "True" : "False";
+}
 
 }  // namespace vod

@@ -15,8 +15,8 @@ using TStringList = std::vector<std::string>;
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
-std::string LowerCase(std::string_view text);  // ASCII letters only
-std::string UpperCase(std::string_view text);  // ASCII letters only
+std::string LowerCase(std::string_view text);           // ASCII letters only
+std::string UpperCase(std::string_view text);           // ASCII letters only
 bool SameText(std::string_view a, std::string_view b);  // ASCII case-insensitive equality
 // Position of the first occurrence (0-based byte offset) ignoring ASCII case, or npos.
 std::size_t FindText(std::string_view text, std::string_view what);

@@ -4,7 +4,9 @@
 
 namespace vod {
 
-std::string TDataReader::PositionText() const { return " Row " + std::to_string(RecordIndex()); }
+std::string TDataReader::PositionText() const {
+  return " Row " + std::to_string(RecordIndex());
+}
 
 std::string TDataReader::Describe() const {
   return "DataReader class " + ClassName() + "\r\n Desc: " + SourceDescription();

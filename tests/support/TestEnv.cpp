@@ -69,12 +69,14 @@ std::string RequireEnv(const char* name) {
 
 std::string SharedDir() {
   // The shared material sits beside the project's checkout; a clone elsewhere can point at it.
-  for (const std::string& candidate : {GetEnvOr("VOD_SHARED_DIR"), std::string(VOD_SHARED_DIR),
-                                       std::string("/work/shared")}) {
+  for (const std::string& candidate :
+       {GetEnvOr("VOD_SHARED_DIR"), std::string(VOD_SHARED_DIR), std::string("/work/shared")}) {
     if (!candidate.empty() && std::filesystem::is_directory(candidate)) return candidate;
   }
   return "";
 }
-std::string TestDataDir() { return std::string(VOD_SOURCE_DIR) + "/tests/data"; }
+std::string TestDataDir() {
+  return std::string(VOD_SOURCE_DIR) + "/tests/data";
+}
 
 }  // namespace vod::test
