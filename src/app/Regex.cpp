@@ -63,6 +63,33 @@ TRegex::Match TRegex::Find(std::string_view subject, std::size_t startOffset) co
   return match;
 }
 
+int TRegex::GroupCount() const {
+  uint32_t count = 0;
+  pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &count);
+  return static_cast<int>(count);
+}
+
+bool TRegex::MatchGroups(std::string_view subject,
+                         std::vector<std::pair<std::size_t, std::size_t>>& groups) const {
+  pcre2_match_data* data = ThreadMatchData();
+  const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                             subject.size(), 0, 0, data, nullptr);
+  groups.clear();
+  if (rc < 0) return false;
+  const uint32_t pairs = pcre2_get_ovector_count(data);
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  const int count = GroupCount();
+  for (int i = 1; i <= count; ++i) {
+    const auto index = static_cast<uint32_t>(i);
+    if (index >= pairs || ovector[2 * index] == PCRE2_UNSET) {
+      groups.emplace_back(std::string::npos, 0);
+    } else {
+      groups.emplace_back(ovector[2 * index], ovector[2 * index + 1] - ovector[2 * index]);
+    }
+  }
+  return true;
+}
+
 bool TRegex::FullMatch(std::string_view subject) const {
   pcre2_match_data* data = ThreadMatchData();
   const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vod {
 
@@ -22,6 +24,11 @@ class TRegex {
   };
   Match Find(std::string_view subject, std::size_t startOffset = 0) const;
   bool IsMatch(std::string_view subject) const { return Find(subject).found; }
+  // Finds the first match and fills groups with (offset, length) of every capture group in order;
+  // a group that took no part has offset npos. False when the subject does not match.
+  bool MatchGroups(std::string_view subject,
+                   std::vector<std::pair<std::size_t, std::size_t>>& groups) const;
+  int GroupCount() const;
   // True when the whole subject matches.
   bool FullMatch(std::string_view subject) const;
   const std::string& Pattern() const { return pattern_; }

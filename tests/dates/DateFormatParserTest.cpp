@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "app/Exception.h"
+#include "app/RttiUtil.h"
+#include "source/DateFormatParser.h"
+
+namespace vod {
+namespace {
+
+TEST(DateFormatDetectorTest, TableHasEightyEightDistinctEntries) {
+  const auto& formats = TDateFormatDetector::Formats();
+  ASSERT_EQ(formats.size(), 88u);
+  for (std::size_t i = 0; i < formats.size(); ++i)
+    for (std::size_t j = i + 1; j < formats.size(); ++j) {
+      EXPECT_NE(formats[i].name, formats[j].name);
+      EXPECT_NE(formats[i].expression, formats[j].expression);
+    }
+  EXPECT_EQ(formats.front().name, "dd/mon/yyyy:hh24:mi:ss TZR");
+  EXPECT_EQ(formats[58].name, "ISODate");
+  EXPECT_EQ(formats.back().name, "Excel DateTime");
+}
+
+TEST(DateFormatDetectorTest, FirstMatchingFormatWins) {
+  TDateFormatDetector detector;
+  struct Case {
+    std::string text, format;
+  };
+  const Case cases[] = {
+      {"2021-05-03T10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff"},
+      {"2021-05-03t10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff"},  // detection ignores case
+      {"03/05/2021", "mm/dd/yyyy"},                              // before dd/mm/yyyy
+      {"\"2021-05-03\"", "yyyy-mm-dd"},
+      {"'2021-05-03'", "yyyy-mm-dd"},
+      {"  2021-05-03  ", "yyyy-mm-dd"},
+      {"40123", "Excel Date"},
+      {"0.5", "Excel Time"},
+      {"44321.25", "Excel DateTime"},
+      {"Mon, 03 May 2021 10:20:30 +0200", "dy, dd mon yyyy hh24:mi:ss TZR"},
+      {"05/03/21 01:02:03 PM", "mm/dd/yy hh:mi:ss AM"},
+      {"2021-05-03 10:20:30", "yyyy-mm-dd hh24:mi:ss"},
+      {"2021-05-03T10:20:30Z", "yyyy-mm-ddThh24:mi:ssZ"},
+      {"2021-05-03T10:20:30.123456Z", "yyyy-mm-ddThh24:mi:ss.ffffffZ"},
+      {"ISODate(\"2021-05-03T10:20:30Z\")", "ISODate"},
+      {"hello", "Cannot Detect"},
+      {"", "Cannot Detect"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detector.DetectFormat(c.text), c.format) << c.text;
+}
+
+TEST(DateFormatParserTest, ParsesTheGroupsOfTheFormat) {
+  TDateFormatParser parser;
+  parser.Translator() = TDateLocaleTranslator(TDateLocaleTranslator::EnglishMonths());
+  struct Case {
+    std::string text, format;
+    TDateTimeParts expected;
+  };
+  const Case cases[] = {
+      {"2021-05-03T10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff", {2021, 5, 3, 10, 20, 30, 123}},
+      {"03/05/2021", "mm/dd/yyyy", {2021, 3, 5, 0, 0, 0, 0}},
+      {"Mon, 03 May 2021 10:20:30 +0200",
+       "dy, dd mon yyyy hh24:mi:ss TZR",
+       {2021, 5, 3, 10, 20, 30, 0}},
+      {"05/03/21 01:02:03 PM", "mm/dd/yy hh:mi:ss AM", {2021, 5, 3, 13, 2, 3, 0}},
+      {"DEC 24, 2020", "mon dd, yyyy", {2020, 12, 24, 0, 0, 0, 0}},
+      {"2021-05-03 10:20:30.5", "yyyy-mm-dd hh24:mi:ss.f", {2021, 5, 3, 10, 20, 30, 500}},
+      {"2021-05-03 10:20:30+02:00", "yyyy-mm-dd hh24:mi:ssTZR", {2021, 5, 3, 10, 20, 30, 0}},
+  };
+  for (const Case& c : cases) {
+    TDateTimeParts parts;
+    EXPECT_TRUE(parser.ParseDateTimeParts(c.text, c.format, parts)) << c.text;
+    EXPECT_EQ(PartsToUnixMs(parts), PartsToUnixMs(c.expected))
+        << c.text << " -> " << FormatIsoUtc(parts);
+    EXPECT_DOUBLE_EQ(parser.ParseDateTime(c.text, c.format), EncodeDateTime(c.expected)) << c.text;
+  }
+}
+
+TEST(DateFormatParserTest, TextNotFittingItsFormatGivesTheDefaultDate) {
+  TDateFormatParser parser;
+  TDateTimeParts parts;
+  // The parse is case-sensitive: a lower-case "t" does not fit.
+  EXPECT_FALSE(
+      parser.ParseDateTimeParts("2021-05-03t10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff", parts));
+  EXPECT_DOUBLE_EQ(parser.ParseDateTime("2021-05-03t10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff"),
+                   EncodeDateTime({1900, 1, 1, 0, 0, 0, 0}));
+  EXPECT_THROW(parser.ParseDateTime("x", "no such format"), Exception);
+}
+
+// Values the literal reading of the table would corrupt: each keeps its real date here.
+TEST(DateFormatParserTest, NoSilentlyWrongDates) {
+  TDateFormatParser parser;
+  parser.Translator() = TDateLocaleTranslator(TDateLocaleTranslator::EnglishMonths());
+  struct Case {
+    std::string text, format;
+    TDateTimeParts expected;
+  };
+  const Case cases[] = {
+      // four-digit year split over "(19|20)" and "(\d{2})"
+      {"19991231", "yyyymmdd", {1999, 12, 31, 0, 0, 0, 0}},
+      // two fraction digits are hundredths, not a year
+      {"2021-05-03 10:20:30.45", "yyyy-mm-dd hh24:mi:ss.ff", {2021, 5, 3, 10, 20, 30, 450}},
+      // six, seven and nine fraction digits are cut to milliseconds
+      {"2021-05-03 10:20:30.123456", "yyyy-mm-dd hh24:mi:ss.ffffff", {2021, 5, 3, 10, 20, 30, 123}},
+      {"2021-05-03 10:20:30.1234567",
+       "yyyy-mm-dd hh24:mi:ss.fffffff",
+       {2021, 5, 3, 10, 20, 30, 123}},
+      {"2021-05-03 10:20:30.123456789",
+       "yyyy-mm-dd hh24:mi:ss.fffffffff",
+       {2021, 5, 3, 10, 20, 30, 123}},
+      {"2021-05-03T10:20:30.999999Z",
+       "yyyy-mm-ddThh24:mi:ss.ffffffZ",
+       {2021, 5, 3, 10, 20, 30, 999}},
+      // 12 PM is noon, 12 AM is midnight
+      {"05/03/21 12:30:00 PM", "mm/dd/yy hh:mi:ss AM", {2021, 5, 3, 12, 30, 0, 0}},
+      {"05/03/21 12:30:00 AM", "mm/dd/yy hh:mi:ss AM", {2021, 5, 3, 0, 30, 0, 0}},
+      // a month written in full
+      {"March 3, 2021", "mon dd, yyyy", {2021, 3, 3, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TDateTimeParts parts;
+    EXPECT_TRUE(parser.ParseDateTimeParts(c.text, c.format, parts)) << c.text;
+    EXPECT_EQ(FormatIsoUtc(parts), FormatIsoUtc(c.expected)) << c.text;
+  }
+}
+
+TEST(DateFormatParserTest, NumbersThatCannotFormADateRaise) {
+  TDateFormatParser parser;
+  EXPECT_THROW(parser.ParseDateTime("2021-02-30", "yyyy-mm-dd"), EConvertError);
+  EXPECT_THROW(parser.ParseDateTime("2021-00-03", "yyyy-mm-dd"), EConvertError);
+}
+
+TEST(DateLocaleTranslatorTest, LocalThenEnglishMonthNames) {
+  TDateLocaleTranslator german(
+      {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"});
+  EXPECT_EQ(german.MonthToNumber("Mär"), "3");
+  EXPECT_EQ(german.MonthToNumber("Dez"), "12");
+  EXPECT_EQ(german.MonthToNumber("DEC"), "12");
+  EXPECT_EQ(german.MonthToNumber("jan"), "1");
+  EXPECT_EQ(german.MonthToNumber("x"), "x");
+}
+
+TEST(DateFormatParserTest, RegisteredForTheTableStructure) {
+  RegisterDateFormatParserClasses();
+  auto parser =
+      TRttiUtil::CreateAs<TDateFormatParser>("UPostgresDateFormatParser.TPostgresDateFormatParser");
+  EXPECT_EQ(parser->ClassName(), "TPostgresDateFormatParser");
+  EXPECT_EQ(parser->SelectableFormats().size(), 89u);
+  EXPECT_EQ(parser->SelectableFormats().front(), "Auto Detect");
+}
+
+}  // namespace
+}  // namespace vod
