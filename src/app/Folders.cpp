@@ -44,6 +44,14 @@ std::string DocumentsFromUserDirs() {
 
 }  // namespace
 
+std::string ExpandFileName(const std::string& fileName) {
+  if (fileName.empty()) return fileName;
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(fileName, ec);
+  if (ec) return fileName;
+  return path.lexically_normal().string();
+}
+
 void ForceDirectories(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -12,6 +12,8 @@ std::string ApplicationDataFolder(const std::string& name);
 std::string DocumentsFolder();
 // Creates the folder and its parents; raises EInOutError on failure.
 void ForceDirectories(const std::string& folder);
+// The absolute form of a path (relative paths are taken from the current folder).
+std::string ExpandFileName(const std::string& fileName);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 std::string ExtractFileName(const std::string& path);

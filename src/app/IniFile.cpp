@@ -62,14 +62,6 @@ std::map<std::string, std::shared_ptr<TMyIniFile>>& Batches() {
 
 }  // namespace
 
-std::string ExpandFileName(const std::string& fileName) {
-  if (fileName.empty()) return fileName;
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(fileName, ec);
-  if (ec) return fileName;
-  return path.lexically_normal().string();
-}
-
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (!FileExists(fileName_)) return;
   std::string content = ReadWholeFile(fileName_);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Folders.h"  // ExpandFileName
 #include "app/TextUtils.h"
 
 namespace vod {
@@ -101,8 +102,5 @@ class TIniFileBatch {
  private:
   std::shared_ptr<TMyIniFile> file_;
 };
-
-// The absolute form of a path (relative paths are taken from the current folder).
-std::string ExpandFileName(const std::string& fileName);
 
 }  // namespace vod
