@@ -30,6 +30,10 @@ class TDataWriter : public TObject {
   virtual bool IsBatch() const { return false; }
   // For a failed batch: the rejected rows as lines of the rejected-row file.
   virtual std::string FailedRowsText() const { return ""; }
+  // For a failed batch: the rejected rows as values, one list per row in column order. A batch
+  // writer that gives them has them written to the rejected-row file in exactly the form of the
+  // rows refused one by one; otherwise FailedRowsText is written as it is.
+  virtual std::vector<TStringList> FailedRows() const { return {}; }
   // For a failed batch: the message to report.
   virtual std::string BatchErrorText() const { return ""; }
   // For a failed batch: how many rows it lost.

@@ -1,0 +1,147 @@
+#include "engine/BadFileCreator.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/Exception.h"
+#include "app/Folders.h"
+#include "app/Log.h"
+#include "engine/DataReader.h"
+#include "engine/FileWriter.h"
+
+namespace vod {
+
+namespace {
+
+// Whether the file can be opened for writing. An existing file keeps its content; a file made
+// only for this test is removed again, so that it does not turn into an empty ".bak" copy that
+// replaces the copy of an earlier run.
+bool CanWriteFile(const std::string& path) {
+  const bool existed = FileExists(path);
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  if (!existed) std::remove(path.c_str());
+  return true;
+}
+
+}  // namespace
+
+TBadFileCreator::TBadFileCreator() : textWriter_(std::make_unique<TTxtWriter>()) {
+  textWriter_->Encoding = kEncodingUtf8Bom;
+}
+
+TBadFileCreator::~TBadFileCreator() {
+  Close();
+}
+
+void TBadFileCreator::StartCreate() {
+  hasRows_ = false;
+}
+
+void TBadFileCreator::SetReader(TDataReader* reader) {
+  Close();
+  reader_ = reader;
+  fileName_ = reader->BadFileName();
+  textWriter_->Delimiter = ",";
+  textWriter_->Quote = '"';
+  textWriter_->WriteHeader = reader->WithFieldNameRow();
+  columnCount_ = reader->FieldCount();
+  TStringList names;
+  names.reserve(static_cast<std::size_t>(columnCount_ > 0 ? columnCount_ : 0));
+  for (int i = 0; i < columnCount_; ++i) names.push_back(reader->FieldName(i));
+  textWriter_->SetFieldNames(std::move(names));
+}
+
+bool TBadFileCreator::EnsureOpen() {
+  if (opened_) return true;
+  try {
+    hasRows_ = false;
+    if (fileName_.empty()) throw EInOutError("No rejected-row file name");
+    if (!CanWriteFile(fileName_)) {
+      const std::string folder = DocumentsFolder() + "/Vodrelle";
+      ForceDirectories(folder);
+      fileName_ = folder + "/" + ExtractFileName(fileName_);
+    }
+    textWriter_->SetFileName(fileName_);
+    fileName_ = textWriter_->FileName();
+    textWriter_->BeforeWork();
+    opened_ = true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Create bad file error: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+void TBadFileCreator::AddCurrentRow() {
+  if (!EnsureOpen()) return;
+  try {
+    if (reader_ == nullptr) throw Exception("No reader for the rejected-row file");
+    textWriter_->NewRecord();
+    for (int i = 0; i < columnCount_; ++i) textWriter_->SetValue(i, reader_->Value(i));
+    textWriter_->Write();
+    hasRows_ = true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+  }
+}
+
+void TBadFileCreator::AddRows(const std::vector<TStringList>& rows) {
+  if (rows.empty() || !EnsureOpen()) return;
+  try {
+    for (const TStringList& row : rows) {
+      textWriter_->NewRecord();
+      for (std::size_t i = 0; i < row.size(); ++i)
+        textWriter_->SetValue(static_cast<int>(i), row[i]);
+      textWriter_->Write();
+      hasRows_ = true;
+    }
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+  }
+}
+
+void TBadFileCreator::AddRowsText(std::string_view text) {
+  if (text.empty() || !EnsureOpen()) return;
+  try {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      textWriter_->WriteRawLine(text.substr(start, end - start));
+      hasRows_ = true;
+      if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+      start = end + 1;
+    }
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+  }
+}
+
+void TBadFileCreator::Close() {
+  if (!opened_) return;
+  opened_ = false;
+  try {
+    textWriter_->AfterWork();
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Close bad file error: ") + e.what());
+  }
+}
+
+void TBadFileCreator::Finish() {
+  Close();
+  if (!hasRows_ && !fileName_.empty()) std::remove(fileName_.c_str());
+}
+
+std::string TBadFileCreator::FormatRow(const TStringList& values) {
+  std::string line;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += ',';
+    AppendDelimitedValue(line, values[i], '"', true);
+  }
+  return line;
+}
+
+}  // namespace vod

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/TextUtils.h"
+
+namespace vod {
+
+class TDataReader;
+class TTxtWriter;
+
+// Writes the rows that the destination refused into the rejected-row file of the current reader:
+// UTF-8 with byte-order mark, comma-separated, every value quoted, one row per line. The file is
+// opened at the first rejected row of a run and removed again by Finish when the run rejected
+// nothing, so a clean run also removes the file of an earlier run.
+class TBadFileCreator {
+ public:
+  TBadFileCreator();
+  TBadFileCreator(const TBadFileCreator&) = delete;
+  TBadFileCreator& operator=(const TBadFileCreator&) = delete;
+  ~TBadFileCreator();
+
+  // Begins a run.
+  void StartCreate();
+  // Takes the reader of the run (not owned): the file name, the field names and the column count.
+  void SetReader(TDataReader* reader);
+  // Writes the current row of the reader (its plain values).
+  void AddCurrentRow();
+  // Writes rows given as values, in the same form as AddCurrentRow (used for the rows of a failed
+  // batch).
+  void AddRows(const std::vector<TStringList>& rows);
+  // Writes ready-made lines (CR LF, LF or CR separated) into the same file, in UTF-8.
+  void AddRowsText(std::string_view text);
+  // Closes the file when it is open.
+  void Close();
+  // Closes the file and removes it when no row was written in this run.
+  void Finish();
+
+  const std::string& FileName() const { return fileName_; }
+  bool HasRows() const { return hasRows_; }
+  bool Opened() const { return opened_; }
+  int ColumnCount() const { return columnCount_; }
+  TTxtWriter& TextWriter() { return *textWriter_; }
+
+  // One row in the form of the rejected-row file (without the line end): every value quoted with
+  // quotes doubled, line breaks removed, separated by commas.
+  static std::string FormatRow(const TStringList& values);
+
+ private:
+  // Opens the file on the first rejected row; false (logged) when it cannot be opened.
+  bool EnsureOpen();
+
+  std::string fileName_;
+  bool hasRows_ = false;
+  bool opened_ = false;
+  TDataReader* reader_ = nullptr;
+  std::unique_ptr<TTxtWriter> textWriter_;
+  int columnCount_ = 0;
+};
+
+}  // namespace vod

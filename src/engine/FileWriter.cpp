@@ -1,0 +1,118 @@
+#include "engine/FileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/Exception.h"
+#include "app/Folders.h"
+#include "app/TextUtils.h"
+
+namespace vod {
+
+void TFileWriter::FileCloser::operator()(std::FILE* file) const {
+  if (file != nullptr) std::fclose(file);
+}
+
+TFileWriter::TFileWriter() = default;
+TFileWriter::~TFileWriter() = default;
+
+void TFileWriter::SetFileName(const std::string& fileName) {
+  fileName_ = fileName.find('#') != std::string::npos ? ExpandDatePlaceholders(fileName) : fileName;
+}
+
+void TFileWriter::BeforeWork() {
+  const bool bom = Encoding == kEncodingUtf8Bom;
+  if (!bom && !Encoding.empty() && Encoding != kEncodingUtf8)
+    throw Exception("Unsupported file encoding: " + Encoding);
+  if (fileName_.empty()) throw EInOutError("No file name given for the file writer");
+  file_.reset();
+
+  const std::string folder = ExtractFilePath(fileName_);
+  if (!folder.empty()) ForceDirectories(folder);
+  if (FileExists(fileName_)) {
+    const std::string backup = fileName_ + ".bak";
+    if (FileExists(backup) && std::remove(backup.c_str()) != 0)
+      throw EInOutError(IoErrorText("Cannot delete file", backup, errno));
+    if (std::rename(fileName_.c_str(), backup.c_str()) != 0)
+      throw EInOutError(IoErrorText("Cannot rename file", fileName_, errno));
+  }
+  std::FILE* file = std::fopen(fileName_.c_str(), "wb");
+  if (file == nullptr) throw EInOutError(IoErrorText("Cannot create file", fileName_, errno));
+  file_.reset(file);
+  if (bom) WriteText("\xEF\xBB\xBF");
+  WriteHead();
+}
+
+void TFileWriter::AfterWork() {
+  if (!file_) return;
+  std::FILE* file = file_.release();
+  const bool flushed = std::fflush(file) == 0;
+  const int flushError = errno;
+  if (std::fclose(file) != 0 || !flushed)
+    throw EInOutError(IoErrorText("Cannot write file", fileName_, flushed ? errno : flushError));
+}
+
+void TFileWriter::WriteText(std::string_view text) {
+  if (!file_) throw EInOutError("File \"" + fileName_ + "\" is not open");
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size())
+    throw EInOutError(IoErrorText("Cannot write file", fileName_, errno));
+}
+
+void TFileWriter::WriteRawLine(std::string_view line) {
+  WriteText(line);
+  WriteText("\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AppendDelimitedValue(std::string& line, std::string_view value, char quote,
+                          bool removeLineBreaks) {
+  if (quote != 0) line += quote;
+  for (const char c : value) {
+    if (c == '"' && quote == '"') {
+      line += "\"\"";
+    } else if (removeLineBreaks && c == '\r') {
+      line += ' ';
+    } else if (removeLineBreaks && c == '\n') {
+      // dropped
+    } else {
+      line += c;
+    }
+  }
+  if (quote != 0) line += quote;
+}
+
+void TFlatFileWriter::WriteHead() {
+  if (!WriteHeader) return;
+  std::string head;
+  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+    if (i > 0) head += Delimiter;
+    if (Quote != 0) head += Quote;
+    head += fieldNames_[i];
+    if (Quote != 0) head += Quote;
+  }
+  if (TrailingDelimiter) head += Delimiter;
+  WriteRawLine(head);
+}
+
+void TFlatFileWriter::NewRecord() {
+  line_.clear();
+  firstValue_ = true;
+}
+
+void TFlatFileWriter::SetValue(int index, std::string_view text) {
+  if (!firstValue_) line_ += Delimiter;
+  firstValue_ = false;
+  const bool bare = !QuoteAll && index >= 0 &&
+                    static_cast<std::size_t>(index) < NumericColumns.size() &&
+                    NumericColumns[static_cast<std::size_t>(index)];
+  AppendDelimitedValue(line_, text, bare ? '\0' : Quote, RemoveLineBreaks);
+}
+
+void TFlatFileWriter::Write() {
+  WriteText(line_);
+  if (TrailingDelimiter && !firstValue_) WriteText(Delimiter);
+  WriteText("\r\n");
+}
+
+}  // namespace vod
