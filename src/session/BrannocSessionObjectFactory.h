@@ -1,0 +1,32 @@
+#pragma once
+
+#include "session/SessionObjectFactory.h"
+
+namespace vod {
+
+// The session object factory of this product: PostgreSQL tables and queries as sources, MongoDB
+// collections as destinations.
+class TBrannocSessionObjectFactory : public TConvertSessionObjectFactory {
+ public:
+  TBrannocSessionObjectFactory();
+
+  std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(
+      const std::string& sourceType) override;
+  std::unique_ptr<TItemMapDestColumnOptions> NewItemMapDestColumnOptions(
+      const std::string& destType) override;
+  std::unique_ptr<TObject> NewItemMapSourceColumnController() override;
+  std::unique_ptr<TObject> NewItemMapDestColumnController() override;
+  std::unique_ptr<TObject> NewItemMapFieldsConfigColumnController() override;
+  std::unique_ptr<TObject> NewFieldMapController(const TConvertTypeOptions& typeOptions) override;
+  bool SupportsNullIf() const override { return false; }
+
+ protected:
+  void RegisterExtensions() override;
+  void RegisterFileSettings() override;
+  void RegisterForms() override {}
+  void RegisterTypeClasses() override;
+  std::string ProductDialogClass(const std::string& itemType,
+                                 const std::string& dialogType) const override;
+};
+
+}  // namespace vod

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/TextUtils.h"
+#include "engine/DataWriter.h"  // TSampleRows
+#include "session/DataConvertModel.h"
+
+namespace vod {
+
+class TDataReader;
+class TTableStruct;
+class TPartColumnDataReaderAdapter;
+
+// Set types of a per-item source options.
+inline constexpr const char* SetType1To1 = "SetType1To1";
+inline constexpr const char* SetTypeNTo1 = "SetTypeNTo1";
+inline constexpr const char* SetTypeNToN = "SetTypeNToN";
+
+// Generic options of one source item: which columns are read, in which order, and a preview of the
+// data. Keys: Columns (1-based positions joined by "|"), SelectedColumnNames, MapColumns.
+// Derived classes add their keys and build the actual reader.
+class TSourceOptions : public TDataConvertModel {
+ public:
+  TSourceOptions();
+  ~TSourceOptions() override;
+  TSourceOptions(const TSourceOptions&) = delete;
+  TSourceOptions& operator=(const TSourceOptions&) = delete;
+
+  // Model contract. AfterLoad is the structure refresh: it re-reads the source's column names
+  // and up to 10 sample rows through the reader.
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  // Both selections (positions and names) and MapColumns equal.
+  bool SameAs(const TDataConvertModel& other) const override;
+  void AfterLoad() override;
+  // The model's default line, CR LF, "Source:" + GetSourceText().
+  std::string GetLogText() const override;
+
+  // Creates an empty table structure (the derived class binds it to its source).
+  virtual std::unique_ptr<TTableStruct> CreateTableStruct();
+  // The reader to convert from: the reader itself when all columns are selected, otherwise the
+  // reader wrapped by the column adapter so that it delivers exactly the selected columns.
+  virtual TDataReader& DataReader();
+  // Creates the reader object.
+  virtual std::unique_ptr<TDataReader> CreateReader() = 0;
+  // Points the reader at the current source item with the columns in use.
+  virtual void OpenReader() = 0;
+  // Points the reader at the source for the sample rows; calls OpenReader by default.
+  virtual void Open();
+  // Gives SelectedColumnNames to the table structure.
+  virtual void ApplySelectionToStruct();
+  // For every selected position, the name at that position of SourceColumnNames.
+  virtual TStringList GetSelectedColumnNames() const;
+  // Clears SelectedColumnIndexes when a position lies beyond the last source column.
+  virtual void ValidateSelection();
+  // Selections are matched by name.
+  virtual bool UsesColumnNames() const { return true; }
+  virtual void BeforePrepare() {}
+  // Position of name in SourceColumnNames (ASCII case-insensitive), or -1.
+  virtual int IndexOfColumn(const std::string& name) const;
+  // Calls ApplySelectionToStruct.
+  virtual void RefreshTableStruct();
+  // A description of the source item.
+  virtual std::string GetSourceText() const = 0;
+  // The current item's short name.
+  virtual std::string GetItemText() const = 0;
+  // Points the options at another source item of the same kind.
+  virtual void SetItemName(const std::string& name) = 0;
+
+  // Before every run of an item: BeforePrepare, structure refresh, ValidateSelection, all columns
+  // when nothing is selected, RefreshTableStruct, OpenReader.
+  void PrepareConvert();
+  void SelectAllColumns();
+  // Empties SourceColumnNames, SampleRows and the table structure.
+  void ClearStructure();
+  bool AllColumnsSelected() const;
+  // Rebuilds SelectedColumnIndexes from SelectedColumnNames (names win over stored positions).
+  void ResolveSelectedNames();
+  bool IsColumnSelected(int position) const;
+  // Rank of position in the selection (0-based), or -1.
+  int SelectionRank(int position) const;
+  void ClearSelection();
+  void AddSelectedColumn(int position, const std::string& name);
+  // The structure refresh (AfterLoad of the base).
+  void RefreshStructure();
+
+  // The reader made by CreateReader (created on first use); owned.
+  TDataReader& Reader();
+  bool HasReader() const { return reader_ != nullptr; }
+  // The table structure (created by CreateTableStruct on first use); owned.
+  TTableStruct& TableStruct();
+  TPartColumnDataReaderAdapter& ColumnAdapter();
+
+  std::string SetType = SetType1To1;
+  std::string ItemName;
+  std::string ItemCaption;
+  bool MapColumns = false;
+  TStringList SelectedColumnIndexes;  // decimal, 0-based, in conversion order
+  TStringList SelectedColumnNames;
+  TStringList SourceColumnNames;  // refreshed from the reader, never saved
+  TSampleRows SampleRows;         // up to 10 rows; refreshed, never saved
+
+  static constexpr int SampleRowCount = 10;
+
+ protected:
+  // Replaces the reader (for derived classes that build it themselves).
+  void SetReader(std::unique_ptr<TDataReader> reader);
+
+ private:
+  std::unique_ptr<TDataReader> reader_;
+  std::unique_ptr<TTableStruct> tableStruct_;
+  std::unique_ptr<TPartColumnDataReaderAdapter> columnAdapter_;
+};
+
+}  // namespace vod
