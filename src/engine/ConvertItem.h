@@ -46,10 +46,20 @@ class TConvertItem : public TObject {
 
   // Builds the reader chain and the writer of the current item and hands the writer what it
   // needs of the source. Raises when the item cannot be converted.
-  void Prepare();
+  virtual void Prepare();
   // After the reader is open: gives it to the rejected-row file creator and checks that the
   // writer takes every column the reader delivers.
-  void DoAfterDataReaderOpen();
+  virtual void DoAfterDataReaderOpen();
+
+  // What the converter reads of the session's options:
+  // the maximum error count (0 = no maximum);
+  virtual int ErrorsToAllow() const;
+  // whether this item begins its destination (not a many-to-one run, or its first item), so the
+  // writer's BeforeWork runs;
+  virtual bool StartsDestination() const;
+  // whether this item ends its destination (not a many-to-one run, or its last item), so the
+  // writer's AfterWork runs.
+  virtual bool EndsDestination() const;
 
  private:
   std::unique_ptr<TPartRowDataReader> rowWindow_;
