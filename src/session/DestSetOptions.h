@@ -39,6 +39,7 @@ class T1ItemDestSetOptions : public TDestSetOptions {
   // Loads DestOptions, then their AfterLoad (re-reads the destination's existing fields).
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
+  std::string GetLogText() const override;
   void SelectItem(const TReferableItems& /*item*/) override {}
   std::string GetDescription() const override;
 };

@@ -43,6 +43,7 @@ class T1ItemSourceSetOptions : public TSourceSetOptions {
   // Loads SourceOptions, then refreshes the source's structure.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
+  std::string GetLogText() const override;
   void SelectItem(int /*index*/) override {}
   int ItemCount() const override { return 1; }
   // SourceOptions().GetSourceText().
