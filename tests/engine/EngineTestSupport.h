@@ -1,0 +1,349 @@
+#pragma once
+
+// In-memory readers and writers for the engine tests, a stepped clock, display fakes and helpers
+// that read back log files.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Exception.h"
+#include "app/Log.h"
+#include "app/TextUtils.h"
+#include "engine/ConvertItem.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "engine/FilterDataReader.h"
+#include "engine/ProgressDisplay.h"
+#include "engine/Tick.h"
+
+namespace vod::test {
+
+using TRows = std::vector<TStringList>;
+
+// A reader over rows held in memory. Faults are injected per row (1-based) and column.
+class TMemoryReader : public TDataReader {
+ public:
+  TMemoryReader(TStringList names, TRows rows) : names_(std::move(names)), rows_(std::move(rows)) {}
+
+  void Open() override {
+    ++OpenCount;
+    if (!OpenError.empty()) throw Exception(OpenError);
+    opened_ = true;
+    SetRecordIndex(1);
+  }
+  void Close() override {
+    ++CloseCount;
+    opened_ = false;
+  }
+  void GotoIndex(int index) override {
+    GotoCalls.push_back(index);
+    while (RecordIndex() < index) SetRecordIndex(RecordIndex() + 1);
+  }
+  bool HasNext() override { return opened_ && RecordIndex() <= static_cast<int>(rows_.size()); }
+  void Next() override {
+    const int row = RecordIndex();
+    SetRecordIndex(row + 1);
+    if (NextFailsAt.count(row) != 0)
+      throw Exception("cannot advance after row " + std::to_string(row));
+  }
+  std::string FieldName(int index) const override {
+    return names_.at(static_cast<std::size_t>(index));
+  }
+  std::string_view Value(int index) override {
+    return rows_.at(static_cast<std::size_t>(RecordIndex() - 1))
+        .at(static_cast<std::size_t>(index));
+  }
+  std::string_view FilteredValue(int index) override {
+    if (ReadFailsAt.count({RecordIndex(), index}) != 0)
+      throw Exception("cannot read column " + std::to_string(index));
+    return Value(index);
+  }
+  int RecordCount() const override {
+    if (!opened_) return 0;
+    return AnnouncedCount >= -1 ? AnnouncedCount : static_cast<int>(rows_.size());
+  }
+  int FieldCount() const override { return static_cast<int>(names_.size()); }
+  bool RowCountUnknown() const override { return CountUnknown; }
+  std::string SourceDescription() const override { return "From Table: public.memory"; }
+  std::string BadFileName() const override { return BadFile; }
+
+  // -2: announce the real row count.
+  int AnnouncedCount = -2;
+  bool CountUnknown = false;
+  std::string OpenError;
+  std::set<int> NextFailsAt;
+  std::set<std::pair<int, int>> ReadFailsAt;
+  std::string BadFile;
+  int OpenCount = 0;
+  int CloseCount = 0;
+  std::vector<int> GotoCalls;
+
+ private:
+  TStringList names_;
+  TRows rows_;
+  bool opened_ = false;
+};
+
+// A writer that stores rows in memory. A value "set!" is refused by SetValue and a row holding
+// "write!" by Write. As a batch writer (BatchSize > 0) it buffers rows and stores them in
+// batches; a batch stores its good rows and raises for the rows holding "write!".
+class TMemoryWriter : public TDataWriter {
+ public:
+  explicit TMemoryWriter(TStringList names) : names_(std::move(names)) {}
+
+  TStringList FieldNames() override { return names_; }
+  void BeforeWork() override {
+    ++BeforeWorkCount;
+    if (!BeforeWorkError.empty()) throw Exception(BeforeWorkError);
+  }
+  void AfterWork() override {
+    ++AfterWorkCount;
+    if (!AfterWorkError.empty()) throw Exception(AfterWorkError);
+  }
+  void NewRecord() override { record_.clear(); }
+  void SetValue(int index, std::string_view text) override {
+    if (text == "set!") throw Exception("value refused in column " + std::to_string(index));
+    record_.emplace_back(text);
+  }
+  void Write() override {
+    if (BatchSize > 0) {
+      buffer_.push_back(record_);
+      if (static_cast<int>(buffer_.size()) >= BatchSize) Flush();
+      return;
+    }
+    for (const std::string& value : record_)
+      if (value == "write!") throw Exception("row refused");
+    Stored.push_back(record_);
+  }
+  bool IsBatch() const override { return BatchSize > 0; }
+  void FlushBatch() override {
+    ++FlushCount;
+    Flush();
+  }
+  std::string FailedRowsText() const override {
+    std::string text;
+    for (const TStringList& row : failed_) text += "text:" + JoinText(row, "|") + "\r\n";
+    return text;
+  }
+  std::vector<TStringList> FailedRows() const override {
+    return FailedAsValues ? failed_ : std::vector<TStringList>();
+  }
+  std::string BatchErrorText() const override {
+    return "Batch Write Error, " + std::to_string(failed_.size()) + " rows refused";
+  }
+  int FailedCount() const override { return static_cast<int>(failed_.size()); }
+  std::string DestDescription() const override { return Description; }
+  bool NeedsSourceStruct() const override { return false; }
+
+  int BatchSize = 0;
+  bool FailedAsValues = true;
+  std::string Description = "To Collection: memory";
+  std::string BeforeWorkError;
+  std::string AfterWorkError;
+  TRows Stored;
+  int BeforeWorkCount = 0;
+  int AfterWorkCount = 0;
+  int FlushCount = 0;
+
+ private:
+  void Flush() {
+    failed_.clear();
+    for (TStringList& row : buffer_) {
+      bool refused = false;
+      for (const std::string& value : row) refused = refused || value == "write!";
+      if (refused) {
+        failed_.push_back(row);
+      } else {
+        Stored.push_back(row);
+      }
+    }
+    buffer_.clear();
+    if (!failed_.empty()) throw Exception("E11000 duplicate key error");
+  }
+
+  TStringList names_;
+  TStringList record_;
+  TRows buffer_;
+  TRows failed_;
+};
+
+// A convert item that takes its reader and writer from the test instead of the session options.
+class TTestConvertItem : public TConvertItem {
+ public:
+  void Prepare() override {
+    ++PrepareCount;
+    if (!PrepareError.empty()) throw Exception(PrepareError);
+    DataReader = Reader;
+    DataWriter = Writer;
+    if (RowLimit >= 0) {
+      window_ = std::make_unique<TPartRowDataReader>(Reader, RowLimit, SkipRows + 1);
+      DataReader = window_.get();
+    }
+  }
+  int ErrorsToAllow() const override { return MaxErrors; }
+  bool StartsDestination() const override { return First; }
+  bool EndsDestination() const override { return Last; }
+
+  TDataReader* Reader = nullptr;
+  TDataWriter* Writer = nullptr;
+  int MaxErrors = 0;
+  bool First = true;
+  bool Last = true;
+  // >= 0: a row window of RowLimit rows after SkipRows rows.
+  int RowLimit = -1;
+  int SkipRows = 0;
+  std::string PrepareError;
+  int PrepareCount = 0;
+
+ private:
+  std::unique_ptr<TPartRowDataReader> window_;
+};
+
+// A clock that moves only when the test moves it.
+class TSteppedClock {
+ public:
+  TSteppedClock() {
+    SetTickSource([this] { return Now; });
+  }
+  ~TSteppedClock() { SetTickSource({}); }
+  TSteppedClock(const TSteppedClock&) = delete;
+  TSteppedClock& operator=(const TSteppedClock&) = delete;
+  std::int64_t Now = 1000000;
+};
+
+// Collects the lines logged on a logger at or above a level while it lives.
+class TLogCapture : public TLogAppender {
+ public:
+  explicit TLogCapture(TLogLevel threshold, const std::string& logger = "Global")
+      : logger_(TLog::GetLogger(logger)) {
+    Threshold = threshold;
+    logger_.AddAppender(this);
+  }
+  ~TLogCapture() override { logger_.RemoveAppender(this); }
+  void Append(const std::string& text) override { Lines.push_back(text); }
+  // The logged messages without their level words.
+  TStringList Messages() const {
+    TStringList messages;
+    for (const std::string& line : Lines) {
+      const std::size_t tab = line.find('\t');
+      std::string message = tab == std::string::npos ? line : line.substr(tab + 1);
+      while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+      messages.push_back(message);
+    }
+    return messages;
+  }
+  TStringList Lines;
+
+ private:
+  TLogger& logger_;
+};
+
+// The entries of a log file written with AppendLogLine, each without its "[time stamp] " prefix.
+// A text that held line breaks spans several lines of the file; its continuation lines (those
+// without a time stamp) are joined back with CR LF.
+inline bool HasTimeStamp(const std::string& line) {
+  // "[yyyy-mm-dd hh:mm:ss:zzz] "
+  static const std::string shape = "[0000-00-00 00:00:00:000] ";
+  if (line.size() < shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (shape[i] == '0' ? !digit : line[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+inline TStringList LogFileEntries(const std::string& content) {
+  TStringList entries;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "the log file must end with CR LF";
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(start, end - start);
+    if (HasTimeStamp(line)) {
+      entries.push_back(line.substr(26));
+    } else {
+      EXPECT_FALSE(entries.empty()) << "the log file must start with a time stamp";
+      if (!entries.empty()) entries.back() += "\r\n" + line;
+    }
+    start = end + 2;
+  }
+  return entries;
+}
+
+// Display fakes.
+class TFakeBar : public TProgressBarView {
+ public:
+  void SetMax(int max) override { max_ = max; }
+  int Max() const override { return max_; }
+  void SetPosition(int position) override { position_ = position; }
+  int Position() const override { return position_; }
+
+ private:
+  int max_ = 100;
+  int position_ = 0;
+};
+
+class TFakeLabel : public TLabelView {
+ public:
+  void SetText(const std::string& text) override { text_ = text; }
+  std::string Text() const override { return text_; }
+  void SetHint(const std::string& hint) override { Hint = hint; }
+  void SetShowHint(bool show) override { ShowHint = show; }
+  void SetTextColor(TColor color) override { Color = color; }
+  std::string Hint;
+  bool ShowHint = false;
+  TColor Color = 0;
+
+ private:
+  std::string text_;
+};
+
+class TFakeLogList : public TLogListView {
+ public:
+  void AddLine(const std::string& line) override { Lines.push_back(line); }
+  void Clear() override { Lines.clear(); }
+  TStringList Lines;
+};
+
+class TFakeGrid : public TItemGridView {
+ public:
+  TFakeGrid(int columns, std::vector<TColumnKind> kinds, int rows)
+      : kinds_(std::move(kinds)),
+        cells_(static_cast<std::size_t>(rows), TStringList(static_cast<std::size_t>(columns))),
+        choices_(static_cast<std::size_t>(columns)) {}
+  int RowCount() const override { return static_cast<int>(cells_.size()); }
+  int ColumnCount() const override { return static_cast<int>(kinds_.size()); }
+  TColumnKind ColumnKind(int column) const override {
+    return kinds_.at(static_cast<std::size_t>(column));
+  }
+  std::string Cell(int column, int row) const override {
+    return cells_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+  }
+  void SetCell(int column, int row, const std::string& text) override {
+    cells_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+  }
+  TStringList Choices(int column) const override {
+    return choices_.at(static_cast<std::size_t>(column));
+  }
+  void AddChoice(int column, const std::string& choice) override {
+    choices_.at(static_cast<std::size_t>(column)).push_back(choice);
+  }
+  void SetCellColor(TCellColor colorOf) override { ColorOf = std::move(colorOf); }
+  TCellColor ColorOf;
+
+ private:
+  std::vector<TColumnKind> kinds_;
+  std::vector<TStringList> cells_;
+  std::vector<TStringList> choices_;
+};
+
+}  // namespace vod::test
