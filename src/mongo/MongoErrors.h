@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Exception.h"
+
+// The error classes of the MongoDB client. Every one carries its user-facing message.
+namespace vod {
+
+// Malformed, truncated or unencodable BSON.
+class EBSONException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An operation that this client does not offer ("Not Implemented", multi-dimensional arrays, ...).
+class EInvalidOperation : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Socket creation, name resolution, connect, send, receive, time-outs and TLS failures.
+class ETcpSocketError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EMongoException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EMongoNotConnected : public EMongoException {
+ public:
+  using EMongoException::EMongoException;
+};
+
+class EMongoTransferError : public EMongoException {
+ public:
+  using EMongoException::EMongoException;
+};
+
+class EMongoQueryError : public EMongoException {
+ public:
+  using EMongoException::EMongoException;
+};
+
+// A command whose reply has "ok" other than 1. Code is the server's error code (0 when the reply
+// names none).
+class EMongoCommandError : public EMongoException {
+ public:
+  explicit EMongoCommandError(const std::string& message, int code = 0)
+      : EMongoException(message), Code(code) {}
+  int Code;
+};
+
+// One document that a write command refused: its position in the batch, the server's code and
+// message.
+struct TMongoWriteError {
+  int Index = 0;
+  int Code = 0;
+  std::string Message;
+};
+
+// A write command that the server answered with "ok" 1 but with "writeErrors" or a
+// "writeConcernError": some or all of the documents were not written.
+class EMongoWriteError : public EMongoCommandError {
+ public:
+  EMongoWriteError(const std::string& message, int code, std::vector<TMongoWriteError> errors,
+                   bool writeConcernFailed)
+      : EMongoCommandError(message, code),
+        WriteErrors(std::move(errors)),
+        WriteConcernFailed(writeConcernFailed) {}
+  std::vector<TMongoWriteError> WriteErrors;
+  bool WriteConcernFailed;
+};
+
+class EMongoAuthenticationFailed : public EMongoException {
+ public:
+  using EMongoException::EMongoException;
+};
+
+class EJsonDecodeException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EJsonEncodeException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace vod

@@ -1,0 +1,291 @@
+#include "mongo/TcpSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vod {
+namespace {
+
+// EAGAIN and EWOULDBLOCK are the same value here, but not everywhere.
+bool IsTimeout(int err) {
+#if EAGAIN == EWOULDBLOCK
+  return err == EAGAIN;
+#else
+  return err == EAGAIN || err == EWOULDBLOCK;
+#endif
+}
+
+std::string SystemText(int err) {
+  return std::strerror(err);
+}
+
+std::string OpenSslText() {
+  std::string text;
+  while (const unsigned long code = ERR_get_error()) {
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    if (!text.empty()) text += "; ";
+    text += buffer;
+  }
+  return text;
+}
+
+void SetTimeout(int fd, int option, int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+std::string Seconds(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+// Connects fd to the address within timeoutMs. Returns 0 or the errno value of the failure
+// (ETIMEDOUT for the time-out).
+int ConnectWithTimeout(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int result = connect(fd, address, length);
+  int err = 0;
+  if (result != 0) {
+    err = errno;
+    if (err == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int ready = 0;
+      do {
+        ready = poll(&p, 1, timeoutMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 0) {
+        err = ETIMEDOUT;
+      } else if (ready < 0) {
+        err = errno;
+      } else {
+        socklen_t size = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
+      }
+    }
+  }
+  fcntl(fd, F_SETFL, flags);
+  return err;
+}
+
+}  // namespace
+
+TTcpSocket::~TTcpSocket() {
+  CloseHandle();
+}
+
+void TTcpSocket::CloseHandle() {
+  if (ssl_) {
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+  }
+  if (ctx_) {
+    SSL_CTX_free(ctx_);
+    ctx_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  connected_ = false;
+}
+
+void TTcpSocket::Connect(const std::string& host, int port) {
+  CloseHandle();
+  peer_ =
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  // Numeric hosts (dotted IPv4, IPv6) are used as they are, without a lookup.
+  in6_addr probe6{};
+  in_addr probe4{};
+  if (inet_pton(AF_INET, host.c_str(), &probe4) == 1 ||
+      inet_pton(AF_INET6, host.c_str(), &probe6) == 1)
+    hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0) {
+    const std::string text = rc == EAI_SYSTEM ? SystemText(errno) : gai_strerror(rc);
+    throw ETcpSocketError(text);
+  }
+  int lastError = 0;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    const int err = ConnectWithTimeout(fd, ai->ai_addr, ai->ai_addrlen, ConnectTimeoutMs);
+    if (err == 0) {
+      fd_ = fd;
+      break;
+    }
+    close(fd);
+    lastError = err;
+  }
+  freeaddrinfo(list);
+  if (fd_ < 0) {
+    if (lastError == ETIMEDOUT)
+      throw ETcpSocketError("Connection to " + peer_ + " timed out after " +
+                            Seconds(ConnectTimeoutMs));
+    throw ETcpSocketError(SystemText(lastError ? lastError : ECONNREFUSED));
+  }
+  SetTimeout(fd_, SO_RCVTIMEO, ReadTimeoutMs);
+  SetTimeout(fd_, SO_SNDTIMEO, ReadTimeoutMs);
+  connected_ = true;
+  if (Tls.Enabled) {
+    try {
+      StartTls(host);
+    } catch (...) {
+      CloseHandle();
+      throw;
+    }
+  }
+}
+
+void TTcpSocket::StartTls(const std::string& host) {
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  if (!ctx_) throw ETcpSocketError("TLS: " + OpenSslText());
+  SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+  if (!Tls.CAFile.empty()) {
+    if (SSL_CTX_load_verify_locations(ctx_, Tls.CAFile.c_str(), nullptr) != 1)
+      throw ETcpSocketError("TLS: cannot load the CA file \"" + Tls.CAFile +
+                            "\": " + OpenSslText());
+  } else if (SSL_CTX_set_default_verify_paths(ctx_) != 1) {
+    throw ETcpSocketError("TLS: cannot load the system's trusted certificates: " + OpenSslText());
+  }
+  ssl_ = SSL_new(ctx_);
+  if (!ssl_) throw ETcpSocketError("TLS: " + OpenSslText());
+  SSL_set_fd(ssl_, fd_);
+  in6_addr probe6{};
+  in_addr probe4{};
+  const bool numeric = inet_pton(AF_INET, host.c_str(), &probe4) == 1 ||
+                       inet_pton(AF_INET6, host.c_str(), &probe6) == 1;
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
+  if (numeric) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+  } else {
+    SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+             const_cast<char*>(host.c_str()));
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+  }
+  ERR_clear_error();
+  if (SSL_connect(ssl_) != 1) {
+    const long verify = SSL_get_verify_result(ssl_);
+    std::string reason =
+        verify != X509_V_OK ? X509_verify_cert_error_string(verify) : OpenSslText();
+    if (reason.empty()) reason = IsTimeout(errno) ? "timed out" : "connection closed";
+    throw ETcpSocketError("TLS handshake with " + peer_ + " failed: " + reason);
+  }
+}
+
+void TTcpSocket::Disconnect() {
+  if (!connected_) return;
+  connected_ = false;
+  if (ssl_) SSL_shutdown(ssl_);
+  if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+}
+
+std::string TTcpSocket::TimeoutText() const {
+  return "No reply from " + peer_ + " within " + Seconds(ReadTimeoutMs);
+}
+
+void TTcpSocket::FailIo(const std::string& message) {
+  // After a failure the TLS session may not send its closing alert.
+  if (ssl_) SSL_set_quiet_shutdown(ssl_, 1);
+  Disconnect();
+  throw ETcpSocketError(message);
+}
+
+std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
+  if (fd_ < 0) FailIo(SystemText(ENOTCONN));
+  for (;;) {
+    if (ssl_) {
+      ERR_clear_error();
+      errno = 0;
+      const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
+      if (n > 0) return static_cast<std::size_t>(n);
+      const int err = SSL_get_error(ssl_, n);
+      if (err == SSL_ERROR_ZERO_RETURN) return 0;
+      if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+        if (IsTimeout(errno)) FailIo(TimeoutText());
+        continue;
+      }
+      if (err == SSL_ERROR_SYSCALL) {
+        if (errno == EINTR) continue;
+        if (IsTimeout(errno)) FailIo(TimeoutText());
+        if (errno == 0) return 0;
+        FailIo(SystemText(errno));
+      }
+      FailIo("TLS: " + OpenSslText());
+    }
+    const ssize_t n = recv(fd_, buffer, count, 0);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (IsTimeout(errno)) FailIo(TimeoutText());
+    FailIo(SystemText(errno));
+  }
+}
+
+std::size_t TTcpSocket::Send(const void* buffer, std::size_t count) {
+  if (fd_ < 0) FailIo(SystemText(ENOTCONN));
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t left = count;
+  while (left > 0) {
+    if (ssl_) {
+      ERR_clear_error();
+      errno = 0;
+      const int n = SSL_write(ssl_, p, static_cast<int>(std::min<std::size_t>(left, 1 << 30)));
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        continue;
+      }
+      const int err = SSL_get_error(ssl_, n);
+      if (err == SSL_ERROR_SYSCALL && errno == EINTR) continue;
+      if (IsTimeout(errno))
+        FailIo("Sending to " + peer_ + " timed out after " + Seconds(ReadTimeoutMs));
+      FailIo(err == SSL_ERROR_SYSCALL && errno ? SystemText(errno) : "TLS: " + OpenSslText());
+    }
+    const ssize_t n = send(fd_, p, left, MSG_NOSIGNAL);
+    if (n >= 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (IsTimeout(errno))
+      FailIo("Sending to " + peer_ + " timed out after " + Seconds(ReadTimeoutMs));
+    FailIo(SystemText(errno));
+  }
+  return count;
+}
+
+void TTcpSocket::SetNoDelay(bool on) {
+  if (fd_ < 0) return;
+  const int flag = on ? 1 : 0;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
+}
+
+}  // namespace vod
