@@ -1,0 +1,365 @@
+#include "SessionTestSupport.h"
+
+#include "app/Exception.h"
+#include "app/IniFile.h"
+#include "app/RttiUtil.h"
+#include "session/DelimitedText.h"
+#include "session/DestSetOptions.h"
+#include "session/FieldsMapStringTranslator.h"
+#include "session/SourceSetOptions.h"
+
+namespace vod::test {
+
+std::map<std::string, TMemTable>& MemTables() {
+  static std::map<std::string, TMemTable> tables;
+  return tables;
+}
+
+std::map<std::string, std::vector<TMemDocument>>& MemCollections() {
+  static std::map<std::string, std::vector<TMemDocument>> collections;
+  return collections;
+}
+
+TReaderStats& ReaderStats() {
+  static TReaderStats stats;
+  return stats;
+}
+
+void ResetMemStore() {
+  MemTables().clear();
+  MemCollections().clear();
+  ReaderStats() = {};
+  TTestCollectionDestOptions::FailOnSave = false;
+}
+
+// Reader.
+
+void TMemoryReader::Open() {
+  const auto found = MemTables().find(table_);
+  if (found == MemTables().end()) throw Exception("No such table: " + table_);
+  data_ = &found->second;
+  SetRecordIndex(1);
+  ++ReaderStats().Opens;
+}
+
+void TMemoryReader::Close() {
+  data_ = nullptr;
+  ++ReaderStats().Closes;
+}
+
+void TMemoryReader::GotoIndex(int index) {
+  SetRecordIndex(index);
+}
+
+bool TMemoryReader::HasNext() {
+  return data_ && RecordIndex() <= RecordCount();
+}
+
+void TMemoryReader::Next() {
+  SetRecordIndex(RecordIndex() + 1);
+}
+
+std::string TMemoryReader::FieldName(int index) const {
+  return data_->Columns.at(static_cast<std::size_t>(index));
+}
+
+std::string_view TMemoryReader::Value(int index) {
+  return data_->Rows.at(static_cast<std::size_t>(RecordIndex() - 1))
+      .at(static_cast<std::size_t>(index));
+}
+
+int TMemoryReader::RecordCount() const {
+  return data_ ? static_cast<int>(data_->Rows.size()) : 0;
+}
+
+int TMemoryReader::FieldCount() const {
+  return data_ ? static_cast<int>(data_->Columns.size()) : 0;
+}
+
+std::string TMemoryReader::BadFileName() const {
+  return std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/" + table_ +
+         "_bad.csv";
+}
+
+// Writer.
+
+void TMemoryWriter::BeforeWork() {
+  if (SameText(loadType_, "Replace")) MemCollections()[collection_].clear();
+}
+
+void TMemoryWriter::SetValue(int index, std::string_view text) {
+  document_.emplace_back(fieldNames_.at(static_cast<std::size_t>(index)), std::string(text));
+}
+
+void TMemoryWriter::Write() {
+  MemCollections()[collection_].push_back(document_);
+}
+
+// Table source.
+
+void TTestTableSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSourceOptions::SaveToFile(fileName, section);
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "SourceSchema", Schema);
+  ini->WriteBool(section, "ShowViews", ShowViews);
+  ini->WriteString(section, "SourceTable", Table);
+  ini->UpdateFile();
+}
+
+void TTestTableSourceOptions::LoadFromFile(const std::string& fileName,
+                                           const std::string& section) {
+  TSourceOptions::LoadFromFile(fileName, section);
+  auto ini = OpenIniFile(fileName);
+  Schema = ini->ReadString(section, "SourceSchema", "");
+  ShowViews = ini->ReadBool(section, "ShowViews", false);
+  SetItemName(ini->ReadString(section, "SourceTable", ""));
+}
+
+bool TTestTableSourceOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestTableSourceOptions*>(&other);
+  return o && TSourceOptions::SameAs(other) && Schema == o->Schema && ShowViews == o->ShowViews &&
+         Table == o->Table;
+}
+
+std::unique_ptr<TDataReader> TTestTableSourceOptions::CreateReader() {
+  return std::make_unique<TMemoryReader>();
+}
+
+void TTestTableSourceOptions::OpenReader() {
+  dynamic_cast<TMemoryReader&>(Reader()).SetTable(Table);
+}
+
+std::string TTestTableSourceOptions::GetSourceText() const {
+  return "DB: test, Table: " + (Schema.empty() ? "" : Schema + ".") + Table;
+}
+
+void TTestTableSourceOptions::SetItemName(const std::string& name) {
+  Table = name;
+  ItemName = name;
+  ItemCaption = name;
+}
+
+// Query source.
+
+TTestQuerySourceOptions::TTestQuerySourceOptions() {
+  ItemName = "Data";
+  ItemCaption = "Data";
+}
+
+void TTestQuerySourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSourceOptions::SaveToFile(fileName, section);
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "Sql", ReplaceAll(Sql, "\r\n", "{<br>}"));
+  ini->UpdateFile();
+}
+
+void TTestQuerySourceOptions::LoadFromFile(const std::string& fileName,
+                                           const std::string& section) {
+  TSourceOptions::LoadFromFile(fileName, section);
+  Sql = ReplaceAll(OpenIniFile(fileName)->ReadString(section, "Sql", ""), "{<br>}", "\r\n");
+}
+
+bool TTestQuerySourceOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestQuerySourceOptions*>(&other);
+  return o && TSourceOptions::SameAs(other) && Trim(Sql) == Trim(o->Sql);
+}
+
+std::unique_ptr<TDataReader> TTestQuerySourceOptions::CreateReader() {
+  return std::make_unique<TMemoryReader>();
+}
+
+void TTestQuerySourceOptions::OpenReader() {
+  dynamic_cast<TMemoryReader&>(Reader()).SetTable(Trim(TextAfter(Sql, "from ")));
+}
+
+// Schema choice.
+
+void TTestSchemaChoiceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "SourceSchema", Schema);
+  ini->WriteBool(section, "ShowViews", ShowViews);
+  ini->WriteString(section, "SelectedItems", JoinDelimitedText(Items));
+  ini->UpdateFile();
+}
+
+void TTestSchemaChoiceOptions::LoadFromFile(const std::string& fileName,
+                                            const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  Schema = ini->ReadString(section, "SourceSchema", "");
+  ShowViews = ini->ReadBool(section, "ShowViews", false);
+  Items = SplitDelimitedText(ini->ReadString(section, "SelectedItems", ""));
+}
+
+bool TTestSchemaChoiceOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestSchemaChoiceOptions*>(&other);
+  return o && Schema == o->Schema && ShowViews == o->ShowViews && Items == o->Items;
+}
+
+void TTestSchemaChoiceOptions::PointAt(TSourceOptions& sourceOptions, int index) {
+  auto& table = dynamic_cast<TTestTableSourceOptions&>(sourceOptions);
+  table.Schema = Schema;
+  table.SetItemName(Items.at(static_cast<std::size_t>(index)));
+}
+
+int TTestSchemaChoiceOptions::IndexOfItem(const std::string& name) const {
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    if (SameText(Items[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+// Collection destination.
+
+bool TTestCollectionDestOptions::FailOnSave = false;
+
+TTestCollectionDestOptions::TTestCollectionDestOptions() {
+  CreateWriter();
+}
+
+void TTestCollectionDestOptions::SaveToFile(const std::string& fileName,
+                                            const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "Collection", Collection);
+  if (FailOnSave) throw Exception("Disk full while saving " + fileName);
+  ini->WriteString(section, "LoadType", LoadType);
+  ini->WriteString(section, "DestFields", JoinText(DestFieldNames, "|"));
+  ini->UpdateFile();
+}
+
+void TTestCollectionDestOptions::LoadFromFile(const std::string& fileName,
+                                              const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  Collection = ini->ReadString(section, "Collection", "");
+  LoadType = ini->ReadString(section, "LoadType", "");
+  ClearFields();
+  const std::string fields = ini->ReadString(section, "DestFields", "");
+  if (!fields.empty())
+    for (const std::string& name : SplitText(fields, "|"))
+      AddField(TDestItemInfo{name, "", "", false});
+}
+
+bool TTestCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestCollectionDestOptions*>(&other);
+  return o && Collection == o->Collection && LoadType == o->LoadType && TDestOptions::SameAs(other);
+}
+
+void TTestCollectionDestOptions::AfterLoad() {
+  CollectionFields.clear();
+  const auto found = MemCollections().find(Collection);
+  if (found == MemCollections().end() || found->second.empty()) return;
+  for (const auto& [name, value] : found->second.front()) CollectionFields.push_back(name);
+}
+
+void TTestCollectionDestOptions::CreateWriter() {
+  SetDataWriter(std::make_unique<TMemoryWriter>());
+}
+
+void TTestCollectionDestOptions::PrepareWriter() {
+  dynamic_cast<TMemoryWriter&>(*DataWriter()).SetTarget(Collection, LoadType, DestFieldNames);
+}
+
+void TTestCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names) {
+  DestFieldNames = names;
+  dynamic_cast<TMemoryWriter&>(*DataWriter()).SetFieldNames(names);
+}
+
+// Collection set.
+
+void TTestCollectionsContainOptions::SaveToFile(const std::string& fileName,
+                                                const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "LoadType", LoadType);
+  ini->UpdateFile();
+}
+
+void TTestCollectionsContainOptions::LoadFromFile(const std::string& fileName,
+                                                  const std::string& section) {
+  LoadType = OpenIniFile(fileName)->ReadString(section, "LoadType", "");
+}
+
+bool TTestCollectionsContainOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestCollectionsContainOptions*>(&other);
+  return o && LoadType == o->LoadType;
+}
+
+void TTestCollectionsContainOptions::ConfigureDestOptions(TDestOptions& destOptions,
+                                                          const TReferableItems& item) {
+  auto& dest = dynamic_cast<TTestCollectionDestOptions&>(destOptions);
+  dest.Collection = SanitizeItemName(item.Name);
+  dest.LoadType = LoadType;
+  dest.ClearFields();
+  dest.AfterLoad();
+}
+
+bool TTestCollectionsContainOptions::IsNewItem(const std::string& name) const {
+  return MemCollections().count(name) == 0;
+}
+
+// Collection map.
+
+void TTestCollectionItemMapDestColumnOptions::SaveToFile(const std::string& fileName,
+                                                         const std::string& section) {
+  TStringList entries;
+  for (const TItemMapItem& item : Items())
+    entries.push_back(std::string(item.Included ? "-1" : "0") + ";" + item.SourceName + ";" +
+                      item.DestName);
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "CollectionMaps", JoinText(entries, "|"));
+  ini->WriteString(section, "FieldsMaps", JoinDelimitedText(FieldsMaps));
+  ini->UpdateFile();
+}
+
+void TTestCollectionItemMapDestColumnOptions::LoadFromFile(const std::string& fileName,
+                                                           const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  Items().clear();
+  const std::string maps = ini->ReadString(section, "CollectionMaps", "");
+  if (!maps.empty()) {
+    for (const std::string& entry : SplitText(maps, "|")) {
+      const TStringList parts = SplitText(entry, ";");
+      if (parts.size() < 3 || !StrToBoolDef(parts[0], false)) continue;
+      Items().push_back(TItemMapItem{true, parts[1], parts[2]});
+    }
+  }
+  FieldsMaps.clear();
+  const std::string fields = ReplaceAll(ini->ReadString(section, "FieldsMaps", ""), "\"", "");
+  if (!fields.empty()) FieldsMaps = SplitText(fields, ",");
+}
+
+bool TTestCollectionItemMapDestColumnOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTestCollectionItemMapDestColumnOptions*>(&other);
+  return o && FieldsMaps == o->FieldsMaps;
+}
+
+std::string TTestCollectionItemMapDestColumnOptions::ResolveDestName(const std::string& name) {
+  auto& destSet = dynamic_cast<TNItemDestSetOptions&>(*DestSet());
+  NewCollection = destSet.Contain().IsNewItem(name);
+  return name;
+}
+
+void TTestCollectionItemMapDestColumnOptions::ItemConfigured(const std::string& sourceName) {
+  TSourceOptions& source = SourceSet()->SourceOptions();
+  TDestOptions& dest = DestSet()->DestOptions();
+  if (NewCollection) {
+    source.SelectAllColumns();
+    dest.DestFieldNames = source.SourceColumnNames;
+    SetNameValue(FieldsMaps, sourceName, EncodeFieldMap(source, dest));
+  } else {
+    DecodeFieldMap(source, dest, NameValueOf(FieldsMaps, sourceName));
+  }
+}
+
+std::string TTestCollectionItemMapDestColumnOptions::GetDestName(int index) const {
+  return Items().at(static_cast<std::size_t>(index)).DestName;
+}
+
+void RegisterTestSessionClasses() {
+  TRttiUtil::Register<TTestTableSourceOptions>("TableSourceOptions");
+  TRttiUtil::Register<TTestQuerySourceOptions>("QuerySourceOptions");
+  TRttiUtil::Register<TTestSchemaChoiceOptions>("SchemaChoiceOptions");
+  TRttiUtil::Register<TTestCollectionDestOptions>("MongoCollectionDestOptions");
+  TRttiUtil::Register<TTestCollectionsContainOptions>("MongoCollectionsContainOptions");
+  TRttiUtil::Register<TTestCollectionItemMapDestColumnOptions>(
+      "MongoCollectionItemMapDestColumnOptions");
+}
+
+}  // namespace vod::test

@@ -1,0 +1,197 @@
+#pragma once
+
+// In-memory sources and destinations for the session tests, and stand-ins for the table, query,
+// schema-choice and collection options that the PostgreSQL and MongoDB libraries provide. The
+// stand-ins write the same keys in the same order as the real classes, so session files of all
+// four kinds can be saved and loaded without a database. They are registered under the real
+// qualified names, inside this test binary only.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "session/DestOptions.h"
+#include "session/DestSetContainOptions.h"
+#include "session/ItemMapDestColumnOptions.h"
+#include "session/SourceOptions.h"
+#include "session/SourceSetChoiceOptions.h"
+
+namespace vod::test {
+
+struct TMemTable {
+  TStringList Columns;
+  std::vector<TStringList> Rows;
+};
+
+// A stored document: field name and value, in field order.
+using TMemDocument = std::vector<std::pair<std::string, std::string>>;
+
+// The source tables (by table name) and the destination collections (by collection name).
+std::map<std::string, TMemTable>& MemTables();
+std::map<std::string, std::vector<TMemDocument>>& MemCollections();
+void ResetMemStore();
+
+// Counts of reader operations, to show what a model did with its reader.
+struct TReaderStats {
+  int Opens = 0;
+  int Closes = 0;
+};
+TReaderStats& ReaderStats();
+
+// Reads the rows of one table of MemTables, all columns.
+class TMemoryReader : public TDataReader {
+ public:
+  void SetTable(const std::string& table) { table_ = table; }
+  const std::string& Table() const { return table_; }
+
+  void Open() override;
+  void Close() override;
+  void GotoIndex(int index) override;
+  bool HasNext() override;
+  void Next() override;
+  std::string FieldName(int index) const override;
+  std::string_view Value(int index) override;
+  int RecordCount() const override;
+  int FieldCount() const override;
+  std::string SourceDescription() const override { return "From Table: " + table_; }
+  std::string BadFileName() const override;
+
+ private:
+  const TMemTable* data_ = nullptr;
+  std::string table_;
+};
+
+// Appends documents to one collection of MemCollections ("Replace" empties it first).
+class TMemoryWriter : public TDataWriter {
+ public:
+  void SetTarget(std::string collection, std::string loadType, TStringList fieldNames) {
+    collection_ = std::move(collection);
+    loadType_ = std::move(loadType);
+    fieldNames_ = std::move(fieldNames);
+  }
+  void SetFieldNames(TStringList names) { fieldNames_ = std::move(names); }
+  TStringList FieldNames() override { return fieldNames_; }
+  void BeforeWork() override;
+  void NewRecord() override { document_.clear(); }
+  void SetValue(int index, std::string_view text) override;
+  void Write() override;
+  std::string DestDescription() const override { return "To Collection: " + collection_; }
+
+ private:
+  std::string collection_;
+  std::string loadType_;
+  TStringList fieldNames_;
+  TMemDocument document_;
+};
+
+// Keys after the generic ones: SourceSchema, ShowViews, SourceTable.
+class TTestTableSourceOptions : public TSourceOptions {
+ public:
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  std::unique_ptr<TDataReader> CreateReader() override;
+  void OpenReader() override;
+  std::string GetSourceText() const override;
+  std::string GetItemText() const override { return Table; }
+  void SetItemName(const std::string& name) override;
+
+  std::string Schema;
+  bool ShowViews = false;
+  std::string Table;
+};
+
+// Key Sql (line breaks as "{<br>}"); the query reads the table named after "from".
+class TTestQuerySourceOptions : public TSourceOptions {
+ public:
+  TTestQuerySourceOptions();
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  std::unique_ptr<TDataReader> CreateReader() override;
+  void OpenReader() override;
+  std::string GetSourceText() const override { return Sql; }
+  std::string GetItemText() const override { return ItemName; }
+  void SetItemName(const std::string& /*name*/) override {}
+
+  std::string Sql;
+};
+
+// Keys SourceSchema, ShowViews, SelectedItems.
+class TTestSchemaChoiceOptions : public TSourceSetChoiceOptions {
+ public:
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  std::string FirstItemName() const override { return Items.empty() ? "" : Items.front(); }
+  int ChosenCount() const override { return static_cast<int>(Items.size()); }
+  void PointAt(TSourceOptions& sourceOptions, int index) override;
+  int IndexOfItem(const std::string& name) const override;
+  TStringList ChosenItems() const override { return Items; }
+  std::string GetDescription() const override { return Schema; }
+  void MarkConverted(const TStringList& names) override { Converted = names; }
+
+  std::string Schema;
+  bool ShowViews = false;
+  TStringList Items;
+  TStringList Converted;
+};
+
+// Keys Collection, LoadType, DestFields; the writer is a TMemoryWriter.
+class TTestCollectionDestOptions : public TDestOptions {
+ public:
+  TTestCollectionDestOptions();
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  // CollectionFields := the fields of the collection's first document.
+  void AfterLoad() override;
+  void CreateWriter() override;
+  void PrepareWriter() override;
+  bool NeedsRefreshAfterFirst() const override { return true; }
+  void RefreshAfterNTo1First(const TStringList& names) override;
+  std::string GetDescription() const override { return "Collection: " + Collection; }
+  std::string GetItemText() const override { return Collection; }
+
+  std::string Collection;
+  std::string LoadType;
+  TStringList CollectionFields;
+  // Makes SaveToFile fail after writing its first key (to show that a failed save leaves the
+  // file untouched).
+  static bool FailOnSave;
+};
+
+// Key LoadType; names the per-item destination after the (sanitised) item name.
+class TTestCollectionsContainOptions : public TDestSetContainOptions {
+ public:
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  void ConfigureDestOptions(TDestOptions& destOptions, const TReferableItems& item) override;
+  bool IsNewItem(const std::string& name) const override;
+  std::string GetDescription() const override { return "testdb"; }
+
+  std::string LoadType;
+};
+
+// Keys CollectionMaps and FieldsMaps; records or applies the field map of each source table.
+class TTestCollectionItemMapDestColumnOptions : public TItemMapDestColumnOptions {
+ public:
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  std::string ResolveDestName(const std::string& name) override;
+  void ItemConfigured(const std::string& sourceName) override;
+  std::string GetDestName(int index) const override;
+
+  TStringList FieldsMaps;  // source table = field-map string
+  bool NewCollection = false;
+};
+
+// Registers the stand-ins under the qualified names of the real classes.
+void RegisterTestSessionClasses();
+
+}  // namespace vod::test
