@@ -1,0 +1,199 @@
+#include "source/UniDBReader.h"
+
+#include "app/AppSettings.h"
+#include "app/Folders.h"
+#include "app/Log.h"
+#include "app/RttiUtil.h"
+#include "source/DBHelper.h"
+#include "source/DBLogon.h"
+#include "source/FieldType.h"
+#include "source/UniConnection.h"
+#include "source/UniQuery.h"
+#include "source/UniScript.h"
+
+namespace vod {
+
+std::string ShortStatementText(const std::string& statement) {
+  return ShortenText(statement, 256, 40, 20);
+}
+
+std::string TDBReader::SourceDescription() const {
+  if (SourceKind == "Table")
+    return Schema.empty() ? "From Table: " + TableName : "From Table: " + Schema + "." + TableName;
+  return "From Query: " + ShortStatementText(SQL);
+}
+
+std::string TDBReader::BadFileName() const {
+  const std::string folder = IncludeTrailingPathDelimiter(DocumentsFolder()) + "Vodrelle";
+  ForceDirectories(folder);
+  return folder + "/" + LowerCase(TableName) + "_bad.csv";
+}
+
+TUniDBReader::TUniDBReader()
+    : query_(NewQuery(true)),
+      script_(std::make_unique<TUniScript>()),
+      dbHelper_(std::make_unique<TDBHelper>()) {
+  script_->DataSet = query_.get();
+  script_->OnError = [](const std::string& message, const std::string& statement) {
+    GlobalLogger().Debug("Script Error: " + message + "\r\n" + statement);
+    TLog::GetLogger("cmdline").Error("Run sql error: " + message + "\r\n" + statement);
+  };
+}
+
+TUniDBReader::~TUniDBReader() = default;
+
+std::unique_ptr<TUniQuery> TUniDBReader::NewQuery(bool recordCounting) const {
+  auto query = std::make_unique<TUniQuery>(connection_);
+  query->TrimFixedChar = false;
+  query->UniDirectional = true;
+  query->SetFetchRows(fetchRows_);
+  query->QueryRecCount = recordCounting;
+  query->SpecificOptions["FetchAll"] = "False";
+  return query;
+}
+
+void TUniDBReader::SetConnection(TUniConnection* connection) {
+  connection_ = connection;
+  query_->Connection = connection;
+  query_->SpecificOptions["FetchAll"] = "False";
+  query_->QueryRecCount = true;
+  script_->Connection = connection;
+  if (connection)
+    dbHelper_ = TRttiUtil::CreateAs<TDBHelper>(KindClassName(connection->ProviderName, "DBHelper"));
+}
+
+void TUniDBReader::SetFetchRows(int rows) {
+  fetchRows_ = rows < 1 || rows > 65535 ? 50 : rows;
+  query_->SetFetchRows(fetchRows_);
+}
+
+void TUniDBReader::FillFieldNames() {
+  if (!FieldNames.empty()) return;
+  for (int i = 0; i < query_->FieldCount(); ++i) FieldNames.push_back(query_->FieldName(i));
+}
+
+void TUniDBReader::Open() {
+  GlobalLogger().Debug("TUniDBReader.Open");
+  GlobalLogger().Debug(SQL);
+  query_->Close();
+  // A fresh query for every run; it fetches the configured number of rows per round trip.
+  query_ = NewQuery(query_->QueryRecCount);
+  script_->DataSet = query_.get();
+  const std::string lower = LowerCase(SQL);
+  query_->UniDirectional = lower.find("declare ") == std::string::npos;
+  query_->QueryRecCount =
+      lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
+  script_->Connection = connection_;
+  script_->SQL = SQL;
+  script_->Execute();
+  FillFieldNames();
+  CountRecords();
+  SetRecordIndex(1);
+}
+
+void TUniDBReader::Close() {
+  FieldNames.clear();
+  query_->Close();
+  recordCount_ = 0;
+}
+
+void TUniDBReader::OpenFirst(int n) {
+  if (SourceKind == "Query") {
+    Open();
+    return;
+  }
+  SQL = dbHelper_->GetLimitSQL(SQL, n);
+  GlobalLogger().Debug("TUniDBReader.OpenFirst");
+  GlobalLogger().Debug(SQL);
+  query_->Close();
+  query_->Connection = connection_;
+  query_->UniDirectional = true;
+  query_->SQL = SQL;
+  try {
+    try {
+      query_->Open();
+    } catch (const std::exception& error) {
+      if (Trim(error.what()) != "Invalid expression") throw;
+      query_->Open();
+    }
+  } catch (const std::exception& error) {
+    if (Trim(error.what()) == "Invalid expression") throw;
+    GlobalLogger().Debug(std::string("TUniDBReader.OpenFirst: ") + error.what());
+    query_->Close();
+    return;
+  }
+  FillFieldNames();
+  CountRecords();
+}
+
+void TUniDBReader::CountRecords() {
+  if (dbHelper_->CanCountRecords(connection_, SQL)) {
+    try {
+      recordCount_ = query_->RecordCount();
+      return;
+    } catch (const std::exception&) {
+      // counted below with the count statement
+    }
+  }
+  const std::string statement = "select count(1) from (" + SQL + ") a";
+  try {
+    TUniQuery count(connection_);
+    count.QueryRecCount = false;
+    count.SQL = statement;
+    count.Open();
+    recordCount_ = count.Eof() ? 0 : static_cast<int>(StrToInt64(count.Value(0)));
+  } catch (const std::exception& error) {
+    GlobalLogger().Debug("count query error: " + statement + "\r\n" + error.what());
+    recordCount_ = -1;
+  }
+}
+
+void TUniDBReader::GotoIndex(int index) {
+  GlobalLogger().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(index) +
+                       ", self index: " + std::to_string(RecordIndex()) +
+                       ", RecNo: " + std::to_string(query_ ? query_->RecNo() : 0));
+  if (index == 1 && RecordIndex() != 1) {
+    if (!query_) throw Exception("Query is nil");
+    if (!query_->Active()) throw Exception("Query is not active");
+    if (query_->Eof()) throw Exception("Query is end");
+  }
+  while (RecordIndex() < index) Next();
+}
+
+bool TUniDBReader::HasNext() {
+  return query_->Active() && !query_->Eof();
+}
+
+void TUniDBReader::Next() {
+  SetRecordIndex(RecordIndex() + 1);
+  query_->Next();
+}
+
+std::string TUniDBReader::FieldName(int index) const {
+  if (query_->Active() && index >= 0 && index < query_->FieldCount())
+    return query_->FieldName(index);
+  if (index < 0 || index >= FieldCount())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return FieldNames[static_cast<std::size_t>(index)];
+}
+
+std::string_view TUniDBReader::Value(int index) {
+  if (AppGlobals().UseStandardDateTimeText && IsDateTimeType(query_->FieldType(index)) &&
+      !query_->IsNull(index)) {
+    // The fixed forms of the date and time types, from the server's ISO text.
+    const std::string_view raw = query_->RawValue(index);
+    switch (query_->FieldType(index)) {
+      case ftDate:
+        return raw.substr(0, 10);
+      case ftTime:
+        return raw.substr(0, 8);
+      case ftDateTime:
+        return raw.substr(0, 19);
+      default:
+        return raw;
+    }
+  }
+  return query_->Value(index);
+}
+
+}  // namespace vod

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/TextUtils.h"
+#include "engine/DataReader.h"
+
+namespace vod {
+
+class TUniConnection;
+class TUniQuery;
+class TUniScript;
+class TDBHelper;
+
+// Base of the database readers: what the source options point the reader at.
+class TDBReader : public TDataReader {
+ public:
+  std::string LobOptions;  // large-object options; nothing sets them
+  std::string SourceKind;  // "Table" or "Query"
+  std::string SQL;
+  std::string Schema;
+  std::string TableName;
+  TStringList FieldNames;
+
+  int RecordCount() const override { return recordCount_; }
+  int FieldCount() const override { return static_cast<int>(FieldNames.size()); }
+  std::string SourceDescription() const override;
+  // The documents folder + "/Vodrelle/" (created) + lower-cased TableName + "_bad.csv".
+  std::string BadFileName() const override;
+
+  virtual void SetFetchRows(int rows) = 0;
+  virtual int GetFetchRows() const = 0;
+
+ protected:
+  int recordCount_ = 0;
+};
+
+// Reads the rows of one statement (or script) on the source connection. Rows are streamed
+// from a server-side cursor, GetFetchRows rows per round trip; value texts are views into the
+// current block that stay valid until the next Value, Next or Close.
+class TUniDBReader : public TDBReader {
+ public:
+  TUniDBReader();
+  ~TUniDBReader() override;
+  TUniDBReader(const TUniDBReader&) = delete;
+  TUniDBReader& operator=(const TUniDBReader&) = delete;
+
+  // Runs SQL through the script runner, loads the field names, counts the rows and stands on
+  // the first row. Statement errors are logged and raised.
+  void Open() override;
+  void Close() override;
+  // A preview of the first 10 rows.
+  void OpenFirst() override { OpenFirst(10); }
+  // Queries run whole; a table statement is limited to n rows. Errors other than a repeated
+  // "Invalid expression" leave the reader closed without raising.
+  void OpenFirst(int n);
+  void GotoIndex(int index) override;
+  bool HasNext() override;
+  void Next() override;
+  std::string FieldName(int index) const override;
+  std::string_view Value(int index) override;
+
+  virtual void CountRecords();
+  virtual void SetConnection(TUniConnection* connection);
+  void SetFetchRows(int rows) override;
+  int GetFetchRows() const override { return fetchRows_; }
+
+  TUniQuery* Query() { return query_.get(); }
+
+ private:
+  std::unique_ptr<TUniQuery> NewQuery(bool recordCounting) const;
+  void FillFieldNames();
+
+  TUniConnection* connection_ = nullptr;
+  int fetchRows_ = 50;
+  std::unique_ptr<TUniQuery> query_;
+  std::unique_ptr<TUniScript> script_;
+  std::unique_ptr<TDBHelper> dbHelper_;
+};
+
+// "From Query: " text of a statement: longer than 256 characters, its first 40 characters +
+// "   ......   " + its last 20.
+std::string ShortStatementText(const std::string& statement);
+
+}  // namespace vod

@@ -1,0 +1,269 @@
+#include "source/UniQuery.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+#include "app/TextUtils.h"
+
+namespace vod {
+
+namespace {
+
+// The statement without trailing blanks and semicolons, as a cursor body.
+std::string CursorBody(const std::string& statement) {
+  std::size_t end = statement.size();
+  while (end > 0 &&
+         (statement[end - 1] == ';' || static_cast<unsigned char>(statement[end - 1]) <= ' '))
+    --end;
+  return statement.substr(0, end);
+}
+
+bool IsStreamable(unsigned oid) {
+  switch (oid) {
+    case pgoid::Text:
+    case pgoid::Json:
+    case pgoid::Jsonb:
+    case pgoid::Xml:
+    case pgoid::Unknown:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool IsCursorStatement(std::string_view s) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) <= ' ' || s[i] == '(')) ++i;
+    if (s.substr(i, 2) == "--") {
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (s.substr(i, 2) == "/*") {
+      int depth = 0;
+      while (i < s.size()) {
+        if (s.substr(i, 2) == "/*") {
+          ++depth;
+          i += 2;
+        } else if (s.substr(i, 2) == "*/") {
+          i += 2;
+          if (--depth == 0) break;
+        } else {
+          ++i;
+        }
+      }
+    } else {
+      break;
+    }
+  }
+  std::size_t end = i;
+  while (end < s.size() && ((s[end] >= 'a' && s[end] <= 'z') || (s[end] >= 'A' && s[end] <= 'Z')))
+    ++end;
+  const std::string word = LowerCase(s.substr(i, end - i));
+  return word == "select" || word == "with" || word == "values" || word == "table";
+}
+
+TUniQuery::TUniQuery(TUniConnection* connection) : Connection(connection) {}
+
+TUniQuery::~TUniQuery() {
+  try {
+    Close();
+  } catch (...) {  // closing must not fail while unwinding
+  }
+}
+
+void TUniQuery::SetFetchRows(int rows) {
+  fetchRows_ = rows < 1 ? 1 : (rows > 65535 ? 65535 : rows);
+}
+
+void TUniQuery::Open() {
+  Close();
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  if (!OpenStatement(SQL)) {
+    // A statement without rows has run; the query is open on an empty result.
+    active_ = true;
+    eof_ = true;
+    recNo_ = 0;
+  }
+}
+
+bool TUniQuery::OpenStatement(const std::string& statement) {
+  Close();
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  if (IsCursorStatement(statement) && TryOpenCursor(statement)) return true;
+  TPgResult result = Connection->Execute(CursorBody(statement), Params);
+  if (!result.ReturnsRows()) return false;
+  OpenWhole(std::move(result), statement);
+  return true;
+}
+
+bool TUniQuery::TryOpenCursor(const std::string& statement) {
+  Connection->AcquireCursorTransaction();
+  holdsTransaction_ = true;
+  const std::string name = Connection->NewCursorName();
+  try {
+    Connection->ExecuteGuarded("DECLARE " + name + (UniDirectional ? " NO SCROLL" : " SCROLL") +
+                                   " CURSOR FOR " + CursorBody(statement),
+                               Params);
+  } catch (const EDatabaseError& error) {
+    holdsTransaction_ = false;
+    Connection->ReleaseCursorTransaction();
+    // SELECT ... INTO and data-modifying WITH cannot run as a cursor: run them whole.
+    if (error.SqlState == "42601" || error.SqlState == "0A000") return false;
+    throw;
+  }
+  cursorName_ = name;
+  statement_ = statement;
+  active_ = true;
+  eof_ = false;
+  recNo_ = 1;
+  try {
+    FetchBlock();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  DescribeColumns(block_.Handle());
+  eof_ = blockRows_ == 0;
+  return true;
+}
+
+void TUniQuery::OpenWhole(TPgResult result, const std::string& statement) {
+  Close();
+  statement_ = statement;
+  block_ = std::move(result);
+  blockRows_ = block_.RowCount();
+  blockRow_ = 0;
+  lastBlock_ = true;
+  DescribeColumns(block_.Handle());
+  active_ = true;
+  recNo_ = 1;
+  eof_ = blockRows_ == 0;
+}
+
+void TUniQuery::FetchBlock() {
+  block_ = TPgResult();
+  const bool all = SameText(SpecificOptions["FetchAll"], "True");
+  const std::string count = all ? std::string("ALL") : std::to_string(fetchRows_);
+  block_ = Connection->Execute("FETCH FORWARD " + count + " FROM " + cursorName_);
+  blockRows_ = block_.RowCount();
+  blockRow_ = 0;
+  lastBlock_ = all || blockRows_ < fetchRows_;
+}
+
+void TUniQuery::DescribeColumns(pg_result* result) {
+  fields_.clear();
+  const int n = result ? PQnfields(result) : 0;
+  fields_.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TUniField field;
+    field.name = PQfname(result, i);
+    field.oid = PQftype(result, i);
+    const int modifier = PQfmod(result, i);
+    field.type = FieldTypeFromPgType(field.oid, modifier);
+    if ((field.oid == pgoid::Varchar || field.oid == pgoid::Bpchar) && modifier >= 4)
+      field.size = modifier - 4;
+    field.rule = PgTextRuleFor(field.oid);
+    if (field.rule.kind == TPgTextKind::Plain && field.type == ftMemo && IsStreamable(field.oid)) {
+      // Arrays of types without a built-in rule (enums, domains, user types).
+      const TPgTypeInfo& info = Connection->TypeInfo(field.oid);
+      if (info.isArray) field.rule = PgArrayRuleFor(info.elementOid, info.delimiter);
+    }
+    fields_.push_back(std::move(field));
+  }
+  buffers_.assign(fields_.size(), std::string());
+}
+
+void TUniQuery::Next() {
+  if (!active_ || eof_) return;
+  ++recNo_;
+  if (++blockRow_ < blockRows_) return;
+  if (!cursorName_.empty() && !lastBlock_) {
+    FetchBlock();
+    if (blockRows_ > 0) return;
+  }
+  eof_ = true;
+}
+
+const TUniField& TUniQuery::Field(int index) const {
+  if (index < 0 || index >= FieldCount())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return fields_[static_cast<std::size_t>(index)];
+}
+
+int TUniQuery::FindField(const std::string& name) const {
+  for (int i = 0; i < FieldCount(); ++i)
+    if (fields_[static_cast<std::size_t>(i)].name == name) return i;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (SameText(fields_[static_cast<std::size_t>(i)].name, name)) return i;
+  return -1;
+}
+
+void TUniQuery::CheckRow(int index) const {
+  if (!active_) throw Exception("Query is not active");
+  if (eof_) throw Exception("Query is end");
+  Field(index);
+}
+
+bool TUniQuery::IsNull(int index) const {
+  CheckRow(index);
+  return PQgetisnull(block_.Handle(), blockRow_, index) != 0;
+}
+
+std::string_view TUniQuery::RawValue(int index) const {
+  CheckRow(index);
+  return std::string_view(PQgetvalue(block_.Handle(), blockRow_, index),
+                          static_cast<std::size_t>(PQgetlength(block_.Handle(), blockRow_, index)));
+}
+
+std::string_view TUniQuery::Value(int index) {
+  CheckRow(index);
+  pg_result* result = block_.Handle();
+  if (PQgetisnull(result, blockRow_, index)) return {};
+  std::string_view raw(PQgetvalue(result, blockRow_, index),
+                       static_cast<std::size_t>(PQgetlength(result, blockRow_, index)));
+  const TUniField& field = fields_[static_cast<std::size_t>(index)];
+  if (TrimFixedChar && field.type == ftFixedChar) {
+    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+    return raw;
+  }
+  return PgValueText(field.rule, raw, buffers_[static_cast<std::size_t>(index)], scratch_);
+}
+
+int TUniQuery::RecordCount() {
+  if (!QueryRecCount) throw Exception("Record counting is off");
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  const std::string statement = statement_.empty() ? SQL : statement_;
+  TPgResult result =
+      Connection->ExecuteGuarded("select count(1) from (" + CursorBody(statement) + ") a", Params);
+  if (result.RowCount() == 0) return 0;
+  return static_cast<int>(StrToInt64(result.Value(0, 0)));
+}
+
+void TUniQuery::CloseCursor() {
+  if (!cursorName_.empty() && Connection && Connection->Connected()) {
+    if (PQtransactionStatus(Connection->Handle()) == PQTRANS_INTRANS) {
+      TPgResult closed(PQexec(Connection->Handle(), ("CLOSE " + cursorName_).c_str()));
+    }
+  }
+  cursorName_.clear();
+  if (holdsTransaction_ && Connection) Connection->ReleaseCursorTransaction();
+  holdsTransaction_ = false;
+}
+
+void TUniQuery::Close() {
+  CloseCursor();
+  block_ = TPgResult();
+  fields_.clear();
+  buffers_.clear();
+  statement_.clear();
+  active_ = false;
+  eof_ = true;
+  recNo_ = 0;
+  blockRow_ = 0;
+  blockRows_ = 0;
+  lastBlock_ = false;
+}
+
+}  // namespace vod

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Object.h"
+#include "source/FieldType.h"
+#include "source/PgValueText.h"
+#include "source/UniConnection.h"
+
+namespace vod {
+
+// One result column of a query.
+struct TUniField {
+  std::string name;
+  TFieldType type = ftUnknown;
+  int size = 0;  // declared length of character columns; 0 otherwise
+  unsigned oid = 0;
+  TPgTextRule rule;
+};
+
+// A statement on the source connection whose rows are read forward.
+//
+// A row-returning SELECT, WITH, VALUES or TABLE statement runs as a server-side cursor from
+// which FetchRows rows are fetched per round trip, so a result of any size is streamed and only
+// one block is held in memory. Statements that cannot run as a cursor (for example an INSERT
+// with RETURNING, SHOW or EXPLAIN) are run whole.
+class TUniQuery : public TObject {
+ public:
+  explicit TUniQuery(TUniConnection* connection = nullptr);
+  ~TUniQuery() override;
+  TUniQuery(const TUniQuery&) = delete;
+  TUniQuery& operator=(const TUniQuery&) = delete;
+
+  TUniConnection* Connection = nullptr;  // not owned
+  std::string SQL;
+  TSqlParams Params;
+  // Forward-only (NO SCROLL cursor) or scrollable.
+  bool UniDirectional = true;
+  // When set, RecordCount reports the number of rows of the statement.
+  bool QueryRecCount = false;
+  // Fixed-width character values keep their padding (the server sends it; nothing trims it).
+  bool TrimFixedChar = false;
+  // "FetchAll" = "True" fetches the whole result in one block.
+  std::map<std::string, std::string> SpecificOptions;
+
+  // Rows per fetch, limited to 1..65535.
+  void SetFetchRows(int rows);
+  int FetchRows() const { return fetchRows_; }
+
+  // Runs SQL (one statement) and stands on the first row. Raises EDatabaseError.
+  void Open();
+  // Releases the rows and ends the cursor.
+  void Close();
+  bool Active() const { return active_; }
+  // Past the last row (also right after opening an empty result).
+  bool Eof() const { return eof_; }
+  void Next();
+  // Number of the current row from 1; 0 when not active.
+  int RecNo() const { return active_ ? recNo_ : 0; }
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const TUniField& Field(int index) const;
+  const std::string& FieldName(int index) const { return Field(index).name; }
+  TFieldType FieldType(int index) const { return Field(index).type; }
+  // Position of the column named name (exact, then without case), or -1.
+  int FindField(const std::string& name) const;
+
+  bool IsNull(int index) const;
+  // The server's text of the value in the current row (empty for NULL).
+  std::string_view RawValue(int index) const;
+  // The value text: NULL empty, booleans true/false, bytes as upper-case hexadecimal,
+  // timestamps as yyyy-mm-ddThh:mi:ss[.f], timestamps with time zone in UTC with a trailing Z,
+  // money as a plain number, arrays as JSON arrays, everything else as the server writes it.
+  // The view stays valid until the next call of Value, Next or Close.
+  std::string_view Value(int index);
+  // The row count of the statement: runs "select count(1) from (" + statement + ") a". Raises
+  // when record counting is off or the statement cannot be counted.
+  int RecordCount();
+
+  // For the script runner: open on statement (which it has already split off). Returns false
+  // when the statement turned out not to return rows (it has run then).
+  bool OpenStatement(const std::string& statement);
+  // For the script runner: hold the whole result of statement, which has already run.
+  void OpenWhole(TPgResult result, const std::string& statement);
+
+ private:
+  bool TryOpenCursor(const std::string& statement);
+  void FetchBlock();
+  void DescribeColumns(pg_result* result);
+  void CheckRow(int index) const;
+  void CloseCursor();
+
+  int fetchRows_ = 50;
+  bool active_ = false;
+  bool eof_ = true;
+  int recNo_ = 0;
+  std::string statement_;   // the statement whose rows this query holds
+  std::string cursorName_;  // empty when the result was run whole
+  bool lastBlock_ = false;
+  bool holdsTransaction_ = false;
+  TPgResult block_;
+  int blockRow_ = 0;
+  int blockRows_ = 0;
+  std::vector<TUniField> fields_;
+  std::vector<std::string> buffers_;
+  std::string scratch_;
+};
+
+// Whether statement starts (after blanks, comments and opening parentheses) with SELECT, WITH,
+// VALUES or TABLE, the statements a cursor can be declared for.
+bool IsCursorStatement(std::string_view statement);
+
+}  // namespace vod

@@ -1,0 +1,167 @@
+#include "source/UniScript.h"
+
+#include "source/UniConnection.h"
+#include "source/UniQuery.h"
+
+namespace vod {
+
+namespace {
+
+bool IsIdentChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsIdentStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+}  // namespace
+
+TStringList SplitSqlStatements(std::string_view s) {
+  TStringList statements;
+  std::size_t start = 0;
+  bool content = false;  // the current statement has more than blanks and comments
+  int atomicDepth = 0;   // nesting inside BEGIN ATOMIC ... END
+  std::string lastWord, word;
+  auto finish = [&](std::size_t end) {
+    if (content) statements.push_back(Trim(s.substr(start, end - start)));
+    start = end + 1;
+    content = false;
+    atomicDepth = 0;
+    lastWord.clear();
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      int depth = 0;
+      while (i < s.size()) {
+        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+          ++depth;
+          i += 2;
+        } else if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/') {
+          i += 2;
+          if (--depth == 0) break;
+        } else {
+          ++i;
+        }
+      }
+      continue;
+    }
+    if (IsBlank(c)) {
+      ++i;
+      continue;
+    }
+    if (c == ';' && atomicDepth == 0) {
+      finish(i);
+      ++i;
+      continue;
+    }
+    content = true;
+    if (c == '\'') {
+      // E'...' strings know backslash escapes; standard strings only doubled quotes.
+      const bool escapes =
+          i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') && (i < 2 || !IsIdentChar(s[i - 2]));
+      ++i;
+      while (i < s.size()) {
+        if (escapes && s[i] == '\\') {
+          i += 2;
+        } else if (s[i] == '\'') {
+          if (i + 1 < s.size() && s[i + 1] == '\'') {
+            i += 2;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          ++i;
+        }
+      }
+      lastWord.clear();
+      continue;
+    }
+    if (c == '"') {
+      ++i;
+      while (i < s.size()) {
+        if (s[i] == '"') {
+          if (i + 1 < s.size() && s[i + 1] == '"') {
+            i += 2;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          ++i;
+        }
+      }
+      lastWord.clear();
+      continue;
+    }
+    if (c == '$' && (i == 0 || !IsIdentChar(s[i - 1]))) {
+      std::size_t j = i + 1;
+      if (j < s.size() && IsIdentStart(s[j])) {
+        while (j < s.size() && IsIdentChar(s[j]) && s[j] != '$') ++j;
+      }
+      if (j < s.size() && s[j] == '$') {
+        const std::string_view tag = s.substr(i, j - i + 1);
+        const std::size_t close = s.find(tag, j + 1);
+        i = close == std::string_view::npos ? s.size() : close + tag.size();
+        lastWord.clear();
+        continue;
+      }
+    }
+    if (IsIdentStart(c)) {
+      std::size_t j = i;
+      while (j < s.size() && IsIdentChar(s[j])) ++j;
+      word = LowerCase(s.substr(i, j - i));
+      if (word == "atomic" && lastWord == "begin") {
+        ++atomicDepth;
+      } else if (atomicDepth > 0 && (word == "case" || (word == "begin"))) {
+        // CASE ... END inside an atomic body also closes with END.
+        if (word == "case") ++atomicDepth;
+      } else if (atomicDepth > 0 && word == "end") {
+        --atomicDepth;
+      }
+      lastWord = word;
+      i = j;
+      continue;
+    }
+    lastWord.clear();
+    ++i;
+  }
+  if (start < s.size()) finish(s.size());
+  return statements;
+}
+
+void TUniScript::Execute() {
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  for (const std::string& statement : SplitSqlStatements(SQL)) {
+    try {
+      if (DataSet && IsCursorStatement(statement)) {
+        DataSet->Connection = Connection;
+        DataSet->OpenStatement(statement);
+      } else {
+        TPgResult result = Connection->Execute(statement);
+        if (DataSet && result.ReturnsRows()) {
+          DataSet->Connection = Connection;
+          DataSet->OpenWhole(std::move(result), statement);
+        }
+      }
+    } catch (const Exception& error) {
+      if (OnError) OnError(error.Message(), statement);
+      throw;
+    }
+  }
+}
+
+}  // namespace vod
