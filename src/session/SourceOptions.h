@@ -29,7 +29,8 @@ class TSourceOptions : public TDataConvertModel {
   TSourceOptions& operator=(const TSourceOptions&) = delete;
 
   // Model contract. AfterLoad is the structure refresh: it re-reads the source's column names
-  // and up to 10 sample rows through the reader.
+  // and up to 10 sample rows through the reader. The source sets call AfterLoad whenever the
+  // options are pointed at an item, so a derived class that overrides it calls this one too.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   // Both selections (positions and names) and MapColumns equal.

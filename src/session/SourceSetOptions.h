@@ -40,7 +40,7 @@ class T1ItemSourceSetOptions : public TSourceSetOptions {
   T1ItemSourceSetOptions(TConvertSessionObjectFactory& factory, const std::string& sourceType);
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
-  // Loads SourceOptions, then refreshes the source's structure.
+  // Loads SourceOptions, then refreshes the source's structure (SourceOptions().AfterLoad()).
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
   std::string GetLogText() const override;
@@ -68,7 +68,7 @@ class TNItemSourceSetOptions : public TSourceSetOptions {
   std::string GetLogText() const override;
   void MarkConverted(const TStringList& names) override;
   // The choice points SourceOptions at its index-th item; for SetTypeNToN without MapColumns the
-  // column selection is cleared; then the structure refresh.
+  // column selection is cleared; then the structure refresh (SourceOptions().AfterLoad()).
   void SelectItem(int index) override;
   int ItemCount() const override;
   std::string GetDescription() const override;
