@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "engine/Outputer.h"
+#include "engine/TerminalProgress.h"
 
 namespace vod {
-
-class TTerminalProgress;
 
 // The outputer of a command-line run: the executor's lines and each item's errors, messages and
 // closing lines go into the log file. On a terminal it also keeps a progress line on standard
