@@ -122,6 +122,24 @@ bool TDBLogon::EnsureConnected() {
   return connection_->Connected();
 }
 
+bool TDBLogon::Connect() {
+  logonOption_->ApplyToConnections(*connection_, *sshConnection_);
+  OpenTunnelIfUsed();
+  connection_->Open();
+  if (!connection_->Connected()) return false;
+  const std::string name = GetLogonName();
+  logonOption_->SaveToRegistry(name);
+  logonOption_->WriteLastLogonName(name, "");
+  GlobalLogger().Debug(logonOption_->GetDescription());
+  logonOption_->AfterConnect(*connection_);
+  return true;
+}
+
+bool TDBLogon::LogonBySaved(const std::string& logonName) {
+  logonOption_->LoadFromRegistry(logonName);
+  return Connect();
+}
+
 std::string TDBLogon::GetLogonName() const {
   return logonOption_->GetLogonName(*connection_);
 }

@@ -38,6 +38,12 @@ class TDBLogon : public TObject {
   // Tests the connection with the dialect's test statement and opens it again when it is dead.
   // A failure is shown to the user; returns the connected flag.
   bool EnsureConnected();
+  // The connect step of the logon form with the option as it stands: apply it, open (through
+  // the tunnel when UseSSH is set), then remember the logon in the per-user store under its
+  // logon name and as the last logon. Raises the connection or tunnel error.
+  bool Connect();
+  // Loads the saved logon of that name from the per-user store and connects with it.
+  bool LogonBySaved(const std::string& logonName);
   std::string GetLogonName() const;
 
   // With UseSSH: DestPort := the connection's port, open the tunnel, and point the connection at

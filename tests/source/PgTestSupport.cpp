@@ -83,3 +83,21 @@ void PgTest::TearDown() {
 }
 
 }  // namespace vod::test
+
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "source/SourceRegistration.h"
+
+namespace vod::test {
+
+std::unique_ptr<TDBObjectFactory> LoggedOnFactory() {
+  RegisterSourceClasses();
+  auto factory = std::make_unique<TDBObjectFactory>("Postgres");
+  factory->GetLogon().LogonByParams(
+      {"username=" + RequireEnv("VOD_TEST_PG_USER"),
+       "password=" + RequireEnv("VOD_TEST_PG_PASSWORD"), "server=" + RequireEnv("VOD_TEST_PG_HOST"),
+       "port=" + RequireEnv("VOD_TEST_PG_PORT"), "database=" + PgTestDatabase()});
+  return factory;
+}
+
+}  // namespace vod::test

@@ -29,3 +29,14 @@ class PgTest : public TempDirTest {
 };
 
 }  // namespace vod::test
+
+namespace vod {
+class TDBObjectFactory;
+}
+
+namespace vod::test {
+
+// A source factory of kind "Postgres" logged on to the scratch database by parameters.
+std::unique_ptr<TDBObjectFactory> LoggedOnFactory();
+
+}  // namespace vod::test

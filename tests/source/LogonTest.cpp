@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "PgTestSupport.h"
+#include "app/IniFile.h"
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "source/DBLogon.h"
+#include "source/PostgresDBLogonOption.h"
+#include "source/SourceRegistration.h"
+#include "source/UniConnection.h"
+
+namespace vod::test {
+namespace {
+
+class LogonOptionTest : public TempDirTest {
+ protected:
+  TPostgresDBLogonOption Full() {
+    TPostgresDBLogonOption option;
+    option.Username = "alice";
+    option.Password = "pa'ss\"word";
+    option.SavePassword = true;
+    option.Server = "db.example";
+    option.Port = "6543";
+    option.Database = "sales";
+    option.UseUnicode = "True";
+    option.UseSSH = true;
+    option.SSHOption.SSHHost = "gate";
+    option.SSHOption.SSHPort = 2222;
+    option.SSHOption.SSHUserName = "tunnel";
+    option.SSHOption.SSHSavePassword = true;
+    option.SSHOption.SSHPassword = "ssh secret";
+    return option;
+  }
+  static void ExpectSame(const TPostgresDBLogonOption& a, const TPostgresDBLogonOption& b) {
+    EXPECT_EQ(a.Username, b.Username);
+    EXPECT_EQ(a.Password, b.Password);
+    EXPECT_EQ(a.Server, b.Server);
+    EXPECT_EQ(a.Port, b.Port);
+    EXPECT_EQ(a.Database, b.Database);
+    EXPECT_EQ(a.UseUnicode, b.UseUnicode);
+    EXPECT_EQ(a.UseSSH, b.UseSSH);
+    EXPECT_EQ(a.SSHOption.SSHHost, b.SSHOption.SSHHost);
+    EXPECT_EQ(a.SSHOption.SSHPort, b.SSHOption.SSHPort);
+    EXPECT_EQ(a.SSHOption.SSHUserName, b.SSHOption.SSHUserName);
+    EXPECT_EQ(a.SSHOption.SSHPassword, b.SSHOption.SSHPassword);
+  }
+};
+
+TEST_F(LogonOptionTest, RegistryRoundTripWithEncodedKeyName) {
+  TPostgresDBLogonOption saved = Full();
+  saved.SaveToRegistry("alice@db\\one");
+  EXPECT_EQ(saved.GetRegistryKey(), "Software\\Quendrix\\PostgresList");
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Software\\Quendrix\\PostgresList\\alice@db//one", false));
+  EXPECT_EQ(
+      registry.GetValueNames(),
+      (TStringList{"Save Password", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH",
+                   "SSHHost", "SSHPort", "SSHUserName", "SSHSavePassword", "SSHPasswordEncrypted",
+                   "SSHPassword", "Server", "Port", "Username", "Database"}));
+  EXPECT_NE(registry.ReadString("Password"), saved.Password);
+  EXPECT_NE(registry.ReadString("SSHPassword"), saved.SSHOption.SSHPassword);
+  EXPECT_EQ(registry.ReadInteger("Port"), 6543);
+
+  TPostgresDBLogonOption loaded;
+  EXPECT_EQ(loaded.ListSavedLogons(), TStringList{"alice@db\\one"});
+  loaded.LoadFromRegistry("alice@db\\one");
+  ExpectSame(loaded, saved);
+
+  // Without SavePassword nothing secret is stored; without UseSSH no SSH values.
+  TPostgresDBLogonOption plain = Full();
+  plain.SavePassword = false;
+  plain.UseSSH = false;
+  plain.SaveToRegistry("plain");
+  ASSERT_TRUE(registry.OpenKey("Software\\Quendrix\\PostgresList\\plain", false));
+  EXPECT_EQ(registry.ReadString("Password"), "");
+  EXPECT_FALSE(registry.ValueExists("SSHHost"));
+}
+
+TEST_F(LogonOptionTest, PortTextThatIsNoNumber) {
+  TPostgresDBLogonOption option = Full();
+  option.Port = "abc";
+  TUniConnection connection;
+  option.ApplyToConnection(connection);
+  EXPECT_EQ(connection.Port, 5432);
+  EXPECT_THROW(option.SaveToRegistry("bad port"), EConvertError);
+}
+
+TEST_F(LogonOptionTest, SessionSectionKeysAndOwnerOnlyFile) {
+  const std::string file = Path("s.uld");
+  TPostgresDBLogonOption saved = Full();
+  saved.SaveToIniFile(file, "SourceDB");
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadSection("SourceDB"),
+            (TStringList{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH",
+                         "DBType", "SSHHost", "SSHPort", "SSHUserName", "SSHSavePassword",
+                         "SSHPasswordEncrypted", "SSHPassword", "Server", "Port", "Username",
+                         "Database"}));
+  EXPECT_EQ(ini.ReadString("SourceDB", "DBType", ""), "PostgreSQL");
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  TPostgresDBLogonOption loaded;
+  loaded.LoadFromIniFile(file, "SourceDB");
+  ExpectSame(loaded, saved);
+
+  // A section without the tunnel has no SSH keys, and reading it leaves the SSH option as it is.
+  TPostgresDBLogonOption direct = Full();
+  direct.UseSSH = false;
+  direct.UseUnicode = "False";
+  direct.SaveToIniFile(Path("d.uld"), "SourceDB");
+  TIniFile directIni(Path("d.uld"));
+  EXPECT_FALSE(directIni.ValueExists("SourceDB", "SSHHost"));
+  EXPECT_EQ(directIni.ReadString("SourceDB", "UseUnicode", ""), "0");
+  TPostgresDBLogonOption kept = Full();
+  kept.LoadFromIniFile(Path("d.uld"), "SourceDB");
+  EXPECT_FALSE(kept.UseSSH);
+  EXPECT_EQ(kept.SSHOption.SSHHost, "gate");
+  EXPECT_EQ(kept.UseUnicode, "False");
+
+  // Defaults of an empty section.
+  TPostgresDBLogonOption empty;
+  empty.LoadFromIniFile(Path("none.uld"), "SourceDB");
+  EXPECT_EQ(empty.Port, "5432");
+  EXPECT_EQ(empty.UseUnicode, "False");
+  EXPECT_EQ(empty.Password, "");
+}
+
+TEST_F(LogonOptionTest, CommandLineParameters) {
+  TPostgresDBLogonOption option;
+  option.UseSSH = true;
+  option.LoadFromParams({"session=x.uld", "postgres_username= bob ", "username=ignored",
+                         "password=pw", "postgres_server=srv", "postgres_database=db", "port=7000",
+                         "postgres_unicode=TRUE"});
+  EXPECT_EQ(option.Username, "bob");
+  EXPECT_EQ(option.Password, "pw");
+  EXPECT_EQ(option.Server, "srv");
+  EXPECT_EQ(option.Database, "db");
+  EXPECT_EQ(option.Port, "7000");
+  EXPECT_EQ(option.UseUnicode, "true");
+  EXPECT_TRUE(option.UseSSH);
+  EXPECT_EQ(option.GetCmdLineParams(),
+            " postgres_username=\"bob\" postgres_password=\"pw\" postgres_server=\"srv\" "
+            "postgres_database=\"db\" postgres_port=\"7000\" postgres_unicode=\"true\"");
+  EXPECT_EQ(option.GetDescription(), "DBType: PostgreSQL, UseSSH: -1, UseUnicode: true");
+}
+
+TEST_F(LogonOptionTest, ValidateAndLogonNames) {
+  struct Case {
+    std::string user, password, server, port, message;
+  };
+  const std::vector<Case> cases = {
+      {"", "", "", "", "Please enter Username."},
+      {"u", "", "", "", "Please enter Password."},
+      {"u", "p", "", "", "Please enter Server (hostname or ip)."},
+      {"u", "p", "s", "", "Please enter Port."},
+      {"u", "p", "s", "1", ""},
+  };
+  for (const Case& c : cases) {
+    TPostgresDBLogonOption option;
+    option.Username = c.user;
+    option.Password = c.password;
+    option.Server = c.server;
+    option.Port = c.port;
+    EXPECT_EQ(option.Validate(), c.message.empty());
+    EXPECT_EQ(option.ErrorMessage, c.message);
+  }
+  EXPECT_EQ(MakeLogonName("u", "h", 5432, "db"), "u@h:5432:db");
+  EXPECT_EQ(MakeLogonName("u", "h", 5432, ""), "u@h:5432");
+  EXPECT_EQ(MakeLogonName("", "h", 0, "db"), "h:db");
+  EXPECT_EQ(MakeLogonName("", "", 0, ""), "");
+}
+
+class DBLogonTest : public PgTest {
+ protected:
+  void SetUp() override {
+    PgTest::SetUp();
+    RegisterSourceClasses();
+  }
+  TPostgresDBLogonOption ServerOption() {
+    TPostgresDBLogonOption option;
+    option.Username = RequireEnv("VOD_TEST_PG_USER");
+    option.Password = RequireEnv("VOD_TEST_PG_PASSWORD");
+    option.Server = RequireEnv("VOD_TEST_PG_HOST");
+    option.Port = RequireEnv("VOD_TEST_PG_PORT");
+    option.Database = PgTestDatabase();
+    option.UseUnicode = "True";
+    return option;
+  }
+};
+
+TEST_F(DBLogonTest, LogonFromSessionSection) {
+  ServerOption().SaveToIniFile(Path("s.uld"), "SourceDB");
+  TDBLogon logon("Postgres");
+  EXPECT_TRUE(logon.LogonBySection(Path("s.uld"), "SourceDB"));
+  EXPECT_EQ(logon.GetLogonName(), RequireEnv("VOD_TEST_PG_USER") + "@" +
+                                      RequireEnv("VOD_TEST_PG_HOST") + ":" +
+                                      RequireEnv("VOD_TEST_PG_PORT") + ":" + PgTestDatabase());
+  EXPECT_EQ(logon.Connection().ExecuteScalar("select current_database()").value_or(""),
+            PgTestDatabase());
+
+  TPostgresDBLogonOption wrong = ServerOption();
+  wrong.Password = "wrong";
+  wrong.SaveToIniFile(Path("w.uld"), "SourceDB");
+  TDBLogon failing("Postgres");
+  try {
+    failing.LogonBySection(Path("w.uld"), "SourceDB");
+    FAIL() << "logged on with a wrong password";
+  } catch (const Exception& error) {
+    const std::string prefix = "Can not via ini login database " + PgTestDatabase() + ". ";
+    EXPECT_EQ(error.Message().rfind(prefix, 0), 0u) << error.Message();
+    EXPECT_NE(error.Message().find("password authentication failed"), std::string::npos);
+  }
+}
+
+TEST_F(DBLogonTest, LogonFromParametersAndEnsureConnected) {
+  const TPostgresDBLogonOption option = ServerOption();
+  TDBLogon logon("Postgres");
+  EXPECT_TRUE(logon.LogonByParams(
+      {"username=" + option.Username, "postgres_password=" + option.Password,
+       "server=" + option.Server, "port=" + option.Port, "database=" + option.Database}));
+  // A connection the server ended is opened again.
+  const std::string pid = logon.Connection().ExecuteScalar("select pg_backend_pid()").value();
+  db->Execute("select pg_terminate_backend($1::int)", {pid});
+  EXPECT_TRUE(logon.EnsureConnected());
+  EXPECT_NE(logon.Connection().ExecuteScalar("select pg_backend_pid()").value(), pid);
+
+  TDBLogon failing("Postgres");
+  try {
+    failing.LogonByParams({"username=" + option.Username, "password=x", "server=" + option.Server,
+                           "port=" + option.Port, "database=nodb"});
+    FAIL() << "logged on with a wrong password";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message().rfind("Can not via cmd login database nodb. ", 0), 0u)
+        << error.Message();
+  }
+}
+
+TEST_F(DBLogonTest, LogonFromSavedLogonRemembersIt) {
+  TPostgresDBLogonOption option = ServerOption();
+  option.SavePassword = true;
+  option.SaveToRegistry("saved one");
+  TDBLogon logon("Postgres");
+  EXPECT_TRUE(logon.LogonBySaved("saved one"));
+  EXPECT_TRUE(logon.Connection().Connected());
+  // The connect step stores the logon under its logon name and as the last logon.
+  const std::string name = logon.GetLogonName();
+  EXPECT_EQ(logon.GetLogonOption().ReadLastLogonName(""), name);
+  TPostgresDBLogonOption reread;
+  reread.LoadFromRegistry(name);
+  EXPECT_EQ(reread.Password, option.Password);
+}
+
+TEST_F(DBLogonTest, AfterConnectSwitchesClientEncodingToUtf8Server) {
+  TMemoryLogAppender memory(0);
+  GlobalLogger().AddAppender(&memory);
+  const char* saved = std::getenv("PGCLIENTENCODING");
+  setenv("PGCLIENTENCODING", "WIN1252", 1);
+  TPostgresDBLogonOption option = ServerOption();
+  option.UseUnicode = "False";
+  option.SaveToIniFile(Path("s.uld"), "SourceDB");
+  TDBLogon logon("Postgres");
+  const bool connected = logon.LogonBySection(Path("s.uld"), "SourceDB");
+  if (saved)
+    setenv("PGCLIENTENCODING", saved, 1);
+  else
+    unsetenv("PGCLIENTENCODING");
+  GlobalLogger().RemoveAppender(&memory);
+  ASSERT_TRUE(connected);
+  const std::string log = memory.Text();
+  EXPECT_NE(log.find("server encoding UTF8."), std::string::npos) << log;
+  EXPECT_NE(log.find("client encoding WIN1252."), std::string::npos) << log;
+  EXPECT_NE(log.find("set client_encoding from WIN1252 to UTF8, ok."), std::string::npos) << log;
+  EXPECT_EQ(logon.Connection().ExecuteScalar("show client_encoding").value_or(""), "UTF8");
+
+  // A database whose name holds a quote is looked up safely.
+  db->Execute(
+      "create database \"it's\" template template0 encoding 'SQL_ASCII' lc_collate 'C' "
+      "lc_ctype 'C'");
+  option.Database = "it's";
+  option.UseUnicode = "True";
+  option.SaveToIniFile(Path("q.uld"), "SourceDB");
+  TMemoryLogAppender second(0);
+  GlobalLogger().AddAppender(&second);
+  TDBLogon quoted("Postgres");
+  const bool quotedConnected = quoted.LogonBySection(Path("q.uld"), "SourceDB");
+  GlobalLogger().RemoveAppender(&second);
+  quoted.Disconnect();
+  db->Execute("drop database \"it's\"");
+  ASSERT_TRUE(quotedConnected);
+  EXPECT_NE(second.Text().find("server encoding SQL_ASCII."), std::string::npos) << second.Text();
+  EXPECT_EQ(second.Text().find("set client_encoding"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vod::test
