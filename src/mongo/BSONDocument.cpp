@@ -342,7 +342,7 @@ TVariant TBSONDocument::ReadValue(TElementReader& in, std::uint8_t type, std::si
     case 0x0B: {
       std::string pattern(in.CString("regular expression", elementOffset));
       std::string options(in.CString("regular expression", elementOffset));
-      return TRegex{std::move(pattern), std::move(options)};
+      return TBSONRegex{std::move(pattern), std::move(options)};
     }
     case 0x0D:
       return TCode{std::string(in.String(elementOffset))};

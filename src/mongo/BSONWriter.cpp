@@ -333,7 +333,7 @@ void TBSONWriter::AppendScalar(std::string_view key, const TVariant& value, bool
           }
         } else if constexpr (std::is_same_v<T, TObjectId>) {
           AppendObjectId(key, v);
-        } else if constexpr (std::is_same_v<T, TRegex>) {
+        } else if constexpr (std::is_same_v<T, TBSONRegex>) {
           AppendRegex(key, v.Pattern, v.Options);
         } else if constexpr (std::is_same_v<T, TCode>) {
           AppendCode(key, v.Code);

@@ -185,7 +185,7 @@ TVarType TVariant::VarType() const {
           return varUnknown;
         else if constexpr (std::is_same_v<T, TObjectId>)
           return varObjectId;
-        else if constexpr (std::is_same_v<T, TRegex>)
+        else if constexpr (std::is_same_v<T, TBSONRegex>)
           return varRegex;
         else if constexpr (std::is_same_v<T, TCode>)
           return varCode;
@@ -304,7 +304,7 @@ std::string TVariant::ToText() const {
           return v.Data;
         } else if constexpr (std::is_same_v<T, TObjectId>) {
           return v.Text();
-        } else if constexpr (std::is_same_v<T, TRegex>) {
+        } else if constexpr (std::is_same_v<T, TBSONRegex>) {
           return std::string(kRegexMarker) + "/" + v.Pattern + "/" + v.Options;
         } else if constexpr (std::is_same_v<T, TCode>) {
           return std::string(kCodeMarker) + v.Code;

@@ -84,10 +84,10 @@ struct TObjectId {
   bool operator==(const TObjectId&) const = default;
 };
 
-struct TRegex {
+struct TBSONRegex {
   std::string Pattern;
   std::string Options;
-  bool operator==(const TRegex&) const = default;
+  bool operator==(const TBSONRegex&) const = default;
 };
 
 struct TCode {
@@ -148,7 +148,7 @@ class TVariant {
   using Storage =
       std::variant<std::monostate, TNull, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t,
                    std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float, double, bool,
-                   TDateValue, std::string, TBinary, TArrayBox, TDocumentRef, TObjectId, TRegex,
+                   TDateValue, std::string, TBinary, TArrayBox, TDocumentRef, TObjectId, TBSONRegex,
                    TCode, TSymbol, TTimestamp, TMinKey, TMaxKey>;
 
   TVariant() = default;
@@ -174,7 +174,7 @@ class TVariant {
   TVariant(TVarArray v);
   TVariant(TDocumentRef v) : value_(std::move(v)) {}
   TVariant(TObjectId v) : value_(v) {}
-  TVariant(TRegex v) : value_(std::move(v)) {}
+  TVariant(TBSONRegex v) : value_(std::move(v)) {}
   TVariant(TCode v) : value_(std::move(v)) {}
   TVariant(TSymbol v) : value_(std::move(v)) {}
   TVariant(TTimestamp v) : value_(v) {}

@@ -1,0 +1,164 @@
+#pragma once
+
+// A loopback TCP peer that stands in for a server of the legacy wire protocol (OP_QUERY /
+// OP_REPLY), which no current server speaks: it accepts one connection and answers each request
+// with the frames its script returns.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mongo/BSONDocument.h"
+#include "mongo/BSONWriter.h"
+#include "mongo/MongoWire.h"
+
+namespace vod::test {
+
+struct TPeerRequest {
+  std::int32_t RequestID = 0;
+  std::int32_t OpCode = 0;
+  std::int32_t Flags = 0;
+  std::string Namespace;
+  std::int32_t NumberToSkip = 0;
+  std::int32_t NumberToReturn = 0;
+  std::int64_t CursorID = 0;
+  TDocumentRef Query;  // OP_QUERY
+};
+
+// OP_REPLY frame answering requestID.
+inline std::string ReplyFrame(std::int32_t responseTo, const std::vector<TDocumentRef>& documents,
+                              std::int32_t flags = 0, std::int64_t cursorID = 0) {
+  std::string frame;
+  TBSONWriter w(frame);
+  w.AppendRawInt32(0);
+  w.AppendRawInt32(9000 + responseTo);
+  w.AppendRawInt32(responseTo);
+  w.AppendRawInt32(kOpReply);
+  w.AppendRawInt32(flags);
+  w.AppendRawInt64(cursorID);
+  w.AppendRawInt32(0);
+  w.AppendRawInt32(static_cast<std::int32_t>(documents.size()));
+  for (const TDocumentRef& d : documents) d->Save(w, false);
+  PutInt32LE(frame.data(), static_cast<std::int32_t>(frame.size()));
+  return frame;
+}
+
+class TScriptedPeer {
+ public:
+  // Answers one request: the frames to send back (none for a request without reply).
+  using Step = std::function<std::vector<std::string>(const TPeerRequest&)>;
+
+  explicit TScriptedPeer(std::vector<Step> script) : script_(std::move(script)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~TScriptedPeer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+    thread_.join();
+    if (client_ >= 0) close(client_);
+  }
+
+  int Port() const { return port_; }
+  // Requests the script has seen.
+  int Handled() const { return handled_; }
+  std::vector<TPeerRequest> Requests() const { return requests_; }
+
+ private:
+  bool ReadAll(char* buffer, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = recv(client_, buffer + got, count - got, 0);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Serve() {
+    client_ = accept(listener_, nullptr, nullptr);
+    if (client_ < 0) return;
+    for (const Step& step : script_) {
+      char header[16];
+      if (!ReadAll(header, sizeof header)) return;
+      const std::int32_t length = GetInt32LE(header);
+      std::string body(static_cast<std::size_t>(length) - 16, '\0');
+      if (!ReadAll(body.data(), body.size())) return;
+      TPeerRequest request;
+      request.RequestID = GetInt32LE(header + 4);
+      request.OpCode = GetInt32LE(header + 12);
+      std::size_t pos = 0;
+      request.Flags = GetInt32LE(body.data());
+      pos = 4;
+      if (request.OpCode != kOpKillCursors) {
+        request.Namespace = body.c_str() + pos;
+        pos += request.Namespace.size() + 1;
+      }
+      if (request.OpCode == kOpQuery) {
+        request.NumberToSkip = GetInt32LE(body.data() + pos);
+        request.NumberToReturn = GetInt32LE(body.data() + pos + 4);
+        pos += 8;
+        request.Query = NewBSONDocument();
+        TBSONReader reader(body, pos);
+        request.Query->Load(reader);
+      } else if (request.OpCode == kOpGetMore) {
+        request.NumberToReturn = GetInt32LE(body.data() + pos);
+        request.CursorID = GetInt64LE(body.data() + pos + 4);
+      } else if (request.OpCode == kOpKillCursors) {
+        request.CursorID = GetInt64LE(body.data() + pos + 4);
+      }
+      requests_.push_back(request);
+      for (const std::string& frame : step(request))
+        if (send(client_, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) return;
+      ++handled_;
+    }
+    // Script done: wait for the client to close.
+    char byte;
+    while (recv(client_, &byte, 1, 0) > 0) {
+    }
+  }
+
+  std::vector<Step> script_;
+  int listener_ = -1;
+  int client_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<int> handled_{0};
+  std::vector<TPeerRequest> requests_;
+};
+
+// Answers the handshake of an old server (wire version 2, no SASL mechanisms named).
+inline TScriptedPeer::Step LegacyHandshake() {
+  return [](const TPeerRequest& r) {
+    return std::vector<std::string>{ReplyFrame(
+        r.RequestID, {BuildBSONDocument({"ismaster", true, "maxBsonObjectSize", 16777216,
+                                         "maxMessageSizeBytes", 48000000, "maxWriteBatchSize", 1000,
+                                         "maxWireVersion", 2, "ok", 1.0})})};
+  };
+}
+
+// Answers with one document.
+inline TScriptedPeer::Step Answer(std::vector<TVariant> reply) {
+  return [reply](const TPeerRequest& r) {
+    return std::vector<std::string>{ReplyFrame(r.RequestID, {BuildBSONDocument(reply)})};
+  };
+}
+
+}  // namespace vod::test
