@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/Object.h"
+#include "engine/DataWriter.h"
 
 namespace vod {
 
-class TDataWriter;
 class TMongoConnection;
 
 // Creates the document writers of conversions, bound to the target connection that the
