@@ -5,6 +5,7 @@
 #include "source/DBDictionary.h"
 #include "source/DBObjectFactory.h"
 #include "source/UniQuery.h"
+#include "source/UniScript.h"
 
 namespace vod {
 
@@ -26,8 +27,12 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& statement) {
   query.QueryRecCount = false;
   query.UniDirectional = true;
   query.SetFetchRows(1);
-  query.SQL = statement;
-  query.Open();
+  // Through the script runner, like the reader: a query source may be a script whose last
+  // row-returning statement supplies the columns.
+  TUniScript script(&CheckedFactory().GetConnection());
+  script.DataSet = &query;
+  script.SQL = statement;
+  script.Execute();
   for (int i = 0; i < query.FieldCount(); ++i)
     AddResultColumn(query.FieldName(i), query.FieldType(i));
   query.Close();

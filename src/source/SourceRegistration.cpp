@@ -5,6 +5,13 @@
 #include "source/DateFormatParser.h"
 #include "source/PostgresDBDictionary.h"
 #include "source/PostgresDBLogonOption.h"
+#include "source/QuerySourceOptions.h"
+#include "source/SchemaChoiceOptions.h"
+#include "source/SourceItemsOptions.h"
+#include "source/SourceQueryOptions.h"
+#include "source/SourceSchemaOptions.h"
+#include "source/SourceTableOptions.h"
+#include "source/TableSourceOptions.h"
 
 namespace vod {
 
@@ -13,6 +20,13 @@ void RegisterSourceClasses() {
   TRttiUtil::Register<TDBHelper>("DBHelper");
   TRttiUtil::Register<TPostgresDBHelper>("PostgresDBHelper");
   TRttiUtil::Register<TPostgresDBDictionary>("PostgresDBDictionary");
+  TRttiUtil::Register<TSourceSchemaOptions>("SourceSchemaOptions");
+  TRttiUtil::Register<TSourceTableOptions>("SourceTableOptions");
+  TRttiUtil::Register<TTableSourceOptions>("TableSourceOptions");
+  TRttiUtil::Register<TSourceQueryOptions>("SourceQueryOptions");
+  TRttiUtil::Register<TQuerySourceOptions>("QuerySourceOptions");
+  TRttiUtil::Register<TSourceItemsOptions>("SourceItemsOptions");
+  TRttiUtil::Register<TSchemaChoiceOptions>("SchemaChoiceOptions");
   RegisterDateFormatParserClasses();
 }
 
