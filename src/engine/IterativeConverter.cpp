@@ -1,12 +1,10 @@
 #include "engine/IterativeConverter.h"
 
+#include <exception>
+
 #include "app/Log.h"
 
 namespace vod {
-
-std::string ExceptionMessage(const std::exception& e) {
-  return e.what();
-}
 
 TIterativeConverter::TIterativeConverter() = default;
 TIterativeConverter::~TIterativeConverter() = default;
@@ -24,7 +22,7 @@ bool TIterativeConverter::Execute() {
     try {
       Done();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug("Done after a failed item: " + ExceptionMessage(e));
+      GlobalLogger().Debug(std::string("Done after a failed item: ") + e.what());
     }
     throw;
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -73,8 +72,5 @@ class TIterativeConverter {
 
   TConvertStatus status_;
 };
-
-// The message of an exception of any kind.
-std::string ExceptionMessage(const std::exception& e);
 
 }  // namespace vod

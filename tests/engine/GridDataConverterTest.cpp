@@ -403,5 +403,26 @@ TEST_F(ConverterTest, FailingAfterWorkIsReportedAndMarksTheEnd) {
   EXPECT_FALSE(converter.EndFailed);
 }
 
+// A writer that implements only what it must.
+class TFieldNamesOnlyWriter : public TDataWriter {
+ public:
+  TStringList FieldNames() override { return {"id", "name", "note"}; }
+};
+
+TEST_F(ConverterTest, WriterWithOnlyFieldNamesAcceptsEveryCall) {
+  TFieldNamesOnlyWriter bare;
+  EXPECT_EQ(bare.DescribeWriter(), "DataWriter class TFieldNamesOnlyWriter\r\n Desc: ");
+  EXPECT_FALSE(bare.IsBatch());
+  EXPECT_TRUE(bare.NeedsSourceStruct());
+  reader = std::make_unique<TMemoryReader>(TStringList{"id", "name", "note"}, MakeRows(4));
+  item.Reader = reader.get();
+  item.Writer = &bare;
+  clock.Now = startNow;
+  converter.Execute();
+  EXPECT_EQ(converter.Status().Converted, 4);
+  EXPECT_EQ(converter.Status().Errors, 0);
+  EXPECT_EQ(Log().back(), "4 records    Elapsed: 00:00:04.120");
+}
+
 }  // namespace
 }  // namespace vod::test
