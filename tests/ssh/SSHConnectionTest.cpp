@@ -502,13 +502,16 @@ TEST_F(SSHTunnelTest, SimultaneousConnectionsAndLargeTransfers) {
 }
 
 TEST_F(SSHTunnelTest, UnreachableDestinationFailsThatClientOnly) {
+  int base = FreePortRange(2);
   auto ssh = NewTunnel();
-  ssh->DestPort = FreePortRange(1);  // nothing listens there
+  ssh->LocalPort = base;
+  ssh->DestPort = base + 1;  // nothing listens there
   ASSERT_NO_THROW(ssh->Open());
+  ASSERT_EQ(ssh->LocalPort, base);
   auto pg = Pg(ssh->LocalPort);
   EXPECT_FALSE(pg->ok());
   EXPECT_TRUE(ssh->Connected());
-  // The tunnel still serves the next connection once the destination is right.
+  // Reopened with the right destination, the tunnel serves connections again.
   ssh->DestPort = pgPort_;
   ASSERT_NO_THROW(ssh->Open());
   auto good = Pg(ssh->LocalPort);

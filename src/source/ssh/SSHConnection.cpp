@@ -190,6 +190,10 @@ struct TForward {
   bool channelEof = false;  // the server side sent its last byte
   bool clientShutdown = false;
   bool dead = false;
+  // The server has not confirmed the channel yet; the client's data waits in its socket.
+  bool opening = false;
+  std::string peerHost;
+  int peerPort = 0;
 
   TForward() = default;
   TForward(const TForward&) = delete;
@@ -238,6 +242,7 @@ struct TSSHConnection::TTunnel {
 
   void Run();
   void Accept(std::list<TForward>& forwards);
+  bool ContinueOpening(TForward& f);
   bool PumpFromChannel(TForward& f, char* buffer);
   void ReadClient(TForward& f, char* buffer);
 };
@@ -334,19 +339,35 @@ void TSSHConnection::TTunnel::Accept(std::list<TForward>& forwards) {
                            std::string(ssh_get_error(session)));
       continue;
     }
-    if (ssh_channel_open_forward(channel, destHost.c_str(), destPort, peerText,
-                                 ntohs(peer.sin_port)) != SSH_OK) {
-      GlobalLogger().Debug("SSH tunnel: the server did not open a channel to " +
-                           Endpoint(destHost, destPort) + ": " + ssh_get_error(session));
-      ssh_channel_free(channel);
-      continue;  // the client socket closes, so the client sees the failure at once
-    }
     TForward& f = forwards.emplace_back();
     f.fd = std::move(client);
     f.channel = channel;
+    f.peerHost = peerText;
+    f.peerPort = ntohs(peer.sin_port);
+    f.opening = true;
+    ContinueOpening(f);
+  }
+}
+
+// Asks for (or waits for the answer to) the channel of a new connection without blocking, so
+// that a slow destination holds up neither the other connections nor Close().
+bool TSSHConnection::TTunnel::ContinueOpening(TForward& f) {
+  ssh_set_blocking(session, 0);
+  int rc = ssh_channel_open_forward(f.channel, destHost.c_str(), destPort, f.peerHost.c_str(),
+                                    f.peerPort);
+  ssh_set_blocking(session, 1);
+  if (rc == SSH_AGAIN) return false;
+  f.opening = false;
+  if (rc == SSH_OK) {
     GlobalLogger().Debug("SSH tunnel: forwarding a connection from port " +
                          std::to_string(localPort) + " to " + Endpoint(destHost, destPort));
+  } else {
+    // Closing the client socket shows the failure to the client at once.
+    GlobalLogger().Debug("SSH tunnel: the server did not open a channel to " +
+                         Endpoint(destHost, destPort) + ": " + ssh_get_error(session));
+    f.dead = true;
   }
+  return true;
 }
 
 void TSSHConnection::TTunnel::Run() {
@@ -369,6 +390,8 @@ void TSSHConnection::TTunnel::Run() {
     for (bool progress = true; progress && !stop;) {
       progress = false;
       for (TForward& f : forwards) {
+        if (f.dead) continue;
+        if (f.opening && !ContinueOpening(f)) continue;
         if (!f.dead) progress = PumpFromChannel(f, buffer.data()) || progress;
       }
     }
@@ -387,6 +410,7 @@ void TSSHConnection::TTunnel::Run() {
     fds.push_back({listenFd.get(), POLLIN, 0});
     fds.push_back({sessionFd, POLLIN, 0});
     for (TForward& f : forwards) {
+      if (f.opening) continue;
       short events = 0;
       if (f.HasPendingToClient()) events |= POLLOUT;
       if (!f.clientEof && ssh_channel_window_size(f.channel) > 0) events |= POLLIN;
