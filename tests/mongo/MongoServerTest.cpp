@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoLogon.h"
@@ -125,18 +126,21 @@ TEST_F(MongoServer, LogonInsertFindAcrossBatchesCatalogueAndDrop) {
   }
   batch.Send();  // nothing left: no command
 
-  TMongoWireQuery query(wire);
-  query.NumberToReturn = 30;  // several getMore rounds
-  TDocumentRef sort = BuildBSONDocument({"$query", "[", "]", "$orderby", "[", "_id", 1, "]"});
-  query.Query("people", sort.get());
-  TDocumentRef row = NewBSONDocument();
   int count = 0;
   bool exact = true;
-  while (query.Next(row.get())) {
-    exact = exact && row->Item("_id") == TVariant(count) &&
-            row->Item("big") == TVariant(9007199254740993LL + count) &&
-            row->Item("when") == TVariant(TDateValue{1577934245678LL});
-    ++count;
+  {
+    // A cursor lives shorter than its wire.
+    TMongoWireQuery query(wire);
+    query.NumberToReturn = 30;  // several getMore rounds
+    TDocumentRef sort = BuildBSONDocument({"$query", "[", "]", "$orderby", "[", "_id", 1, "]"});
+    query.Query("people", sort.get());
+    TDocumentRef row = NewBSONDocument();
+    while (query.Next(row.get())) {
+      exact = exact && row->Item("_id") == TVariant(count) &&
+              row->Item("big") == TVariant(9007199254740993LL + count) &&
+              row->Item("when") == TVariant(TDateValue{1577934245678LL});
+      ++count;
+    }
   }
   EXPECT_EQ(count, 250);
   EXPECT_TRUE(exact);
@@ -207,7 +211,15 @@ TEST_F(MongoServer, ScramMechanismsAgainstUsersOfTheTest) {
   const std::string sha256 = UniqueName("u256");
   const std::string sha1 = UniqueName("u1");
   const std::string prepared = UniqueName("uprep");
+  TMemoryLogAppender log(0);
+  GlobalLogger().AddAppender(&log);
   CreateUser(admin.GetConnection(), sha256, "pw-256", "[\"SCRAM-SHA-256\"]");
+  GlobalLogger().RemoveAppender(&log);
+  // The command is logged, its password is not.
+  EXPECT_NE(log.Text().find("RunCommand: {\"createUser\":\"" + sha256 + "\",\"pwd\":\"***\""),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(log.Text().find("pw-256"), std::string::npos);
   CreateUser(admin.GetConnection(), sha1, "pw-1", "[\"SCRAM-SHA-1\"]");
   // A password that SASLprep maps: the soft hyphen vanishes, the ideographic space becomes " ".
   CreateUser(admin.GetConnection(), prepared, "p\xC3\xA4ss w", "[\"SCRAM-SHA-256\"]");
