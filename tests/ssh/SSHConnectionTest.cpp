@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -498,6 +499,41 @@ TEST_F(SSHTunnelTest, SimultaneousConnectionsAndLargeTransfers) {
     EXPECT_EQ(r.substr(r.find(':') + 1, 32), r.substr(bar + 1)) << r;
     EXPECT_TRUE(Contains(r, "|down-ok|"));
   }
+  EXPECT_TRUE(ssh->Connected());
+}
+
+TEST_F(SSHTunnelTest, ServerSideCloseReachesTheClient) {
+  auto ssh = NewTunnel();
+  ASSERT_NO_THROW(ssh->Open());
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(ssh->LocalPort));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // A start-up packet with protocol version 1.0, which the server answers with an error before
+  // closing the connection. The client keeps its own side open.
+  const unsigned char startup[] = {0, 0, 0, 8, 0, 1, 0, 0};
+  ASSERT_EQ(::send(fd, startup, sizeof startup, MSG_NOSIGNAL),
+            static_cast<ssize_t>(sizeof startup));
+  std::string received;
+  bool closed = false;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;  // nothing within 10 s: the end did not arrive
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      closed = n == 0;
+      break;
+    }
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_TRUE(closed) << "the server's end of the connection was not passed on";
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0], 'E');  // the server's error message came through first
+  EXPECT_TRUE(Contains(received, "protocol"));
   EXPECT_TRUE(ssh->Connected());
 }
 
