@@ -148,7 +148,12 @@ class ArrayParser {
  public:
   ArrayParser(const TPgTextRule& rule, std::string_view text, std::string& out,
               std::string& scratch)
-      : rule_(rule), text_(text), out_(out), scratch_(scratch) {}
+      : rule_(rule),
+        text_(text),
+        out_(out),
+        scratch_(scratch),
+        element_(ElementBuffer()),
+        convertScratch_(ConvertBuffer()) {}
 
   bool Parse() {
     SkipSpace();
@@ -256,12 +261,22 @@ class ArrayParser {
     return true;
   }
 
+  // Work buffers that keep their capacity from value to value.
+  static std::string& ElementBuffer() {
+    static thread_local std::string buffer;
+    return buffer;
+  }
+  static std::string& ConvertBuffer() {
+    static thread_local std::string buffer;
+    return buffer;
+  }
+
   const TPgTextRule& rule_;
   std::string_view text_;
   std::string& out_;
   std::string& scratch_;
-  std::string element_;
-  std::string convertScratch_;
+  std::string& element_;
+  std::string& convertScratch_;
   std::size_t pos_ = 0;
 };
 

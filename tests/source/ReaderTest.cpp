@@ -7,8 +7,12 @@
 #include "app/AppSettings.h"
 #include "app/Folders.h"
 #include "app/Log.h"
+#include "source/DBDictionary.h"
+#include "source/DBFacade.h"
+#include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "source/DBTableStruct.h"
+#include "source/SqlExecutor.h"
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
 #include "source/UniQuery.h"
@@ -330,6 +334,33 @@ TEST_F(ReaderTest, LargeResultIsStreamedInConstantMemory) {
   // last 2.5 million rows.
   EXPECT_LT((after - before) * pageKb, 24 * 1024)
       << "resident memory grew from " << before * pageKb << " kB to " << after * pageKb << " kB";
+}
+
+}  // namespace
+}  // namespace vod::test
+
+namespace vod::test {
+namespace {
+
+TEST_F(ReaderTest, SqlExecutorAndFacade) {
+  TUniSqlExecutor& executor = factory->GetSqlExecutor();
+  EXPECT_TRUE(executor.Execute("create table exec_t (a int); insert into exec_t values (1)"));
+  EXPECT_TRUE(executor.Succeeded);
+  EXPECT_THROW(executor.Execute("insert into exec_t values (2); drop table nowhere; "
+                                "insert into exec_t values (3)"),
+               EDatabaseError);
+  EXPECT_FALSE(executor.Succeeded);
+  EXPECT_EQ(db->ExecuteScalar("select string_agg(a::text, ',' order by a) from exec_t").value(),
+            "1,2");
+  EXPECT_TRUE(executor.Execute(factory->GetDictionary().GetDropTableSQL("public", "exec_t")));
+
+  TDBFacade facade;
+  facade.SetFactory(factory.get());
+  EXPECT_TRUE(facade.IsConnected());
+  EXPECT_EQ(facade.GetConnectionName(), factory->GetLogon().GetLogonName());
+  EXPECT_TRUE(facade.Disconnect());
+  EXPECT_FALSE(facade.IsConnected());
+  EXPECT_EQ(convert.GetKindName(), "Postgres");
 }
 
 }  // namespace
