@@ -135,6 +135,11 @@ void TUniConnection::RaiseResultError(pg_result* result) const {
 }
 
 TPgResult TUniConnection::Execute(const std::string& sql, const TSqlParams& params) {
+  GlobalLogger().Debug(sql);
+  return ExecuteQuiet(sql, params);
+}
+
+TPgResult TUniConnection::ExecuteQuiet(const std::string& sql, const TSqlParams& params) {
   CheckOpen();
   std::vector<const char*> values;
   values.reserve(params.size());
@@ -150,10 +155,10 @@ TPgResult TUniConnection::Execute(const std::string& sql, const TSqlParams& para
 TPgResult TUniConnection::ExecuteGuarded(const std::string& sql, const TSqlParams& params) {
   CheckOpen();
   if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) return Execute(sql, params);
-  Execute("SAVEPOINT vod_guard");
+  ExecuteQuiet("SAVEPOINT vod_guard");
   try {
     TPgResult result = Execute(sql, params);
-    Execute("RELEASE SAVEPOINT vod_guard");
+    ExecuteQuiet("RELEASE SAVEPOINT vod_guard");
     return result;
   } catch (const EDatabaseError&) {
     if (Connected() && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
@@ -176,7 +181,7 @@ void TUniConnection::AcquireCursorTransaction() {
   CheckOpen();
   if (cursorUsers_ == 0) {
     ownTransaction_ = PQtransactionStatus(conn_) == PQTRANS_IDLE;
-    if (ownTransaction_) Execute("BEGIN");
+    if (ownTransaction_) ExecuteQuiet("BEGIN");
   }
   ++cursorUsers_;
 }

@@ -89,8 +89,11 @@ class TUniConnection : public TObject {
   bool Connected() const;
 
   // Runs one statement (no statement separators) with text parameters and returns its whole
-  // result. Raises EDatabaseError with the server's message.
+  // result. The statement is logged at debug level. Raises EDatabaseError with the server's
+  // message.
   TPgResult Execute(const std::string& sql, const TSqlParams& params = {});
+  // The same without the log line, for the fetches and transaction steps of cursors.
+  TPgResult ExecuteQuiet(const std::string& sql, const TSqlParams& params = {});
   // Like Execute, but inside an open transaction the statement runs under a savepoint so that
   // its failure leaves the transaction usable.
   TPgResult ExecuteGuarded(const std::string& sql, const TSqlParams& params = {});

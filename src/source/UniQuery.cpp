@@ -146,7 +146,7 @@ void TUniQuery::FetchBlock() {
   block_ = TPgResult();
   const bool all = SameText(SpecificOptions["FetchAll"], "True");
   const std::string count = all ? std::string("ALL") : std::to_string(fetchRows_);
-  block_ = Connection->Execute("FETCH FORWARD " + count + " FROM " + cursorName_);
+  block_ = Connection->ExecuteQuiet("FETCH FORWARD " + count + " FROM " + cursorName_);
   blockRows_ = block_.RowCount();
   blockRow_ = 0;
   lastBlock_ = all || blockRows_ < fetchRows_;
