@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "source/SourceRegistration.h"
 #include "source/UniScript.h"
 
 namespace vod::test {
@@ -81,14 +84,6 @@ void PgTest::TearDown() {
   db.reset();
   TempDirTest::TearDown();
 }
-
-}  // namespace vod::test
-
-#include "source/DBLogon.h"
-#include "source/DBObjectFactory.h"
-#include "source/SourceRegistration.h"
-
-namespace vod::test {
 
 std::unique_ptr<TDBObjectFactory> LoggedOnFactory() {
   RegisterSourceClasses();

@@ -6,6 +6,10 @@
 #include "source/UniConnection.h"
 #include "support/TestEnv.h"
 
+namespace vod {
+class TDBObjectFactory;
+}
+
 namespace vod::test {
 
 // The scratch database of this test binary: created (fresh) on first use, dropped at exit.
@@ -27,14 +31,6 @@ class PgTest : public TempDirTest {
   void TearDown() override;
   std::unique_ptr<TUniConnection> db;
 };
-
-}  // namespace vod::test
-
-namespace vod {
-class TDBObjectFactory;
-}
-
-namespace vod::test {
 
 // A source factory of kind "Postgres" logged on to the scratch database by parameters.
 std::unique_ptr<TDBObjectFactory> LoggedOnFactory();
