@@ -1,0 +1,157 @@
+#include "app/Brannoc.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/BrannocCmdLineProcessor.h"
+#include "app/Exception.h"
+#include "app/Folders.h"
+#include "app/GuiPlugin.h"
+#include "app/Usage.h"
+#include "mongo/MongoConnection.h"
+#include "mongo/MongoConvertObjectFactory.h"
+#include "mongo/MongoGlobals.h"
+#include "mongo/MongoLogon.h"
+#include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoRegistration.h"
+#include "session/BrannocSessionObjectFactory.h"
+#include "session/SessionManager.h"
+#include "session/SessionRegistration.h"
+#include "source/DBLogon.h"
+#include "source/DBLogonOption.h"
+#include "source/DBObjectFactory.h"
+#include "source/DateFormatParser.h"
+#include "source/SourceRegistration.h"
+#include "source/UniConnection.h"
+#include "tasks/LogonBatchFileCreator.h"
+
+namespace vod {
+
+void RegisterAllClasses() {
+  RegisterDateFormatParserClasses();
+  RegisterSourceClasses();
+  RegisterMongoClasses();
+  RegisterSessionClasses();
+}
+
+TBrannoc::~TBrannoc() {
+  FreeObjectFactories();
+}
+
+TBrannoc& TBrannoc::Instance() {
+  if (!TApp::Exists()) throw Exception("TBrannoc not create.");
+  auto* app = dynamic_cast<TBrannoc*>(&TApp::Instance());
+  if (!app) throw Exception("TBrannoc not create.");
+  return *app;
+}
+
+void TBrannoc::CreateSessionObjectFactory() {
+  SessionObjectFactory = std::make_unique<TBrannocSessionObjectFactory>();
+}
+
+void TBrannoc::CreateObjectFactories() {
+  DBObjectFactory = std::make_unique<TDBObjectFactory>("Postgres");
+  MongoObjectFactory = std::make_unique<TMongoObjectFactory>();
+  DBConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+  MongoConvertObjectFactory = std::make_unique<TMongoConvertObjectFactory>();
+  DBConvertObjectFactory->Connection = &DBObjectFactory->GetConnection();
+  MongoConvertObjectFactory->SetConnection(&MongoObjectFactory->GetConnection());
+  SetSourceObjectFactory(DBObjectFactory.get());
+  SetSourceConvertObjectFactory(DBConvertObjectFactory.get());
+  SetMongoObjectFactory(MongoObjectFactory.get());
+  SetMongoConvertObjectFactory(MongoConvertObjectFactory.get());
+}
+
+void TBrannoc::FreeObjectFactories() {
+  if (SourceObjectFactory() == DBObjectFactory.get()) SetSourceObjectFactory(nullptr);
+  if (SourceConvertObjectFactory() == DBConvertObjectFactory.get())
+    SetSourceConvertObjectFactory(nullptr);
+  if (GetMongoObjectFactory() == MongoObjectFactory.get()) SetMongoObjectFactory(nullptr);
+  if (GetMongoConvertObjectFactory() == MongoConvertObjectFactory.get())
+    SetMongoConvertObjectFactory(nullptr);
+  MongoConvertObjectFactory.reset();
+  DBConvertObjectFactory.reset();
+  MongoObjectFactory.reset();
+  DBObjectFactory.reset();
+}
+
+TLogonOption* TBrannoc::SourceLogonOption() {
+  return DBObjectFactory ? &DBObjectFactory->GetLogon().GetLogonOption() : nullptr;
+}
+
+TLogonOption* TBrannoc::TargetLogonOption() {
+  return MongoObjectFactory ? &MongoObjectFactory->GetLogon().GetLogonOption() : nullptr;
+}
+
+int TBrannoc::RunCommandLine() {
+  if (Params.size() == 1 && (Params[0] == "--help" || Params[0] == "-h")) {
+    std::cout << UsageText();
+    return ExitSuccess;
+  }
+  if (Params.size() == 1 && Params[0] == "--version") {
+    std::cout << VersionText() << "\n";
+    return ExitSuccess;
+  }
+  for (const std::string& param : Params) {
+    if (param.find('=') != std::string::npos) continue;
+    if (!param.empty() && param[0] == '-') {
+      std::cerr << "vodrelle: unknown option '" << param << "' (see vodrelle --help)\n";
+      return ExitUsage;
+    }
+    std::cerr << "vodrelle: ignoring '" << param << "': parameters are name=value\n";
+  }
+  TBrannocCmdLineProcessor processor;
+  processor.SetSessionObjectFactory(SessionObjectFactory.get());
+  processor.DBObjectFactory = DBObjectFactory.get();
+  processor.MongoObjectFactory = MongoObjectFactory.get();
+  processor.DBConvertObjectFactory = DBConvertObjectFactory.get();
+  processor.MongoConvertObjectFactory = MongoConvertObjectFactory.get();
+  processor.Run(Params);
+  return processor.ExitCode;
+}
+
+int TBrannoc::RunGui() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string library = ProgramFolder() + VOD_GUI_LIBRARY_NAME;
+  void* handle = FileExists(library) ? dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  auto entry =
+      handle ? reinterpret_cast<TVodrelleRunGui>(dlsym(handle, VOD_GUI_ENTRY_NAME)) : nullptr;
+  if (!entry || ((!display || !*display) && (!wayland || !*wayland))) {
+    std::cerr << "vodrelle: the windowed mode needs a display and the main window "
+                 "(this build has no windowed front end); run with parameters for the "
+                 "command-line mode, see vodrelle --help\n";
+    if (handle) dlclose(handle);
+    return ExitFailure;
+  }
+  const int code = entry(*this);
+  dlclose(handle);
+  return code;
+}
+
+std::string TBrannoc::GetSystemInfo() const {
+  std::string info = TConvertApp::GetSystemInfo();
+  try {
+    if (DBObjectFactory && DBObjectFactory->GetConnection().Connected())
+      info += "\r\nSource DB Version: " +
+              DBObjectFactory->GetConnection().ExecuteScalar("select version()").value_or("");
+  } catch (const std::exception&) {
+    // A connection that fails now adds no version line.
+  }
+  try {
+    if (MongoObjectFactory && MongoObjectFactory->GetConnection().Ping())
+      info += "\r\nDest DB Version: " + MongoObjectFactory->GetConnection().BuildInfo();
+  } catch (const std::exception&) {
+  }
+  return info;
+}
+
+std::unique_ptr<TVodrelle> TVodrelle::Create(const std::string& programPath, TStringList params) {
+  std::unique_ptr<TVodrelle> app(new TVodrelle(programPath, std::move(params)));
+  app->Construct();
+  return app;
+}
+
+}  // namespace vod

@@ -1,0 +1,91 @@
+#include "app/BrannocCmdLineProcessor.h"
+
+#include "app/Folders.h"
+#include "app/IniFile.h"
+#include "mongo/MongoLogon.h"
+#include "mongo/MongoObjectFactory.h"
+#include "session/SessionObjectFactory.h"
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+
+namespace vod {
+
+bool HasLogonParams(const TStringList& params) {
+  for (const std::string& param : params) {
+    const std::string name = LowerCase(param.substr(0, param.find('=')));
+    if (param.find('=') == std::string::npos) continue;
+    if (name.find("database") != std::string::npos || name.find("server") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool TBrannocCmdLineProcessor::Execute() {
+  SessionFile = ParamValue(Params, "session");
+  const bool loggedOn = Logon();
+  if (!loggedOn) Fail(ExitLogonFailed);
+  if (loggedOn && !SessionFile.empty()) RunSession();
+  return loggedOn;
+}
+
+bool TBrannocCmdLineProcessor::HasSessionSection(const std::string& section) const {
+  if (SessionFile.empty() || !FileExists(SessionFile)) return false;
+  for (const std::string& name : TMyIniFile(ExpandFileName(SessionFile)).ReadSections())
+    if (SameText(name, section)) return true;
+  return false;
+}
+
+bool TBrannocCmdLineProcessor::Logon() {
+  if (!DBObjectFactory && !MongoObjectFactory) return true;
+  const bool fromParams = HasLogonParams(Params);
+  try {
+    if (DBObjectFactory) {
+      bool ok = false;
+      if (fromParams) {
+        ok = DBObjectFactory->GetLogon().LogonByParams(Params);
+      } else if (HasSessionSection("SourceDB")) {
+        ok = DBObjectFactory->GetLogon().LogonBySection(SessionFile, "SourceDB");
+      } else {
+        Logger->Error("Can not logon Source DB, no cmd params, no ini values.");
+        return false;
+      }
+      if (!ok) return false;
+    }
+    if (MongoObjectFactory) {
+      if (fromParams) return MongoObjectFactory->GetLogon().LogonByParams(Params);
+      if (HasSessionSection("TargetDB"))
+        return MongoObjectFactory->GetLogon().LogonBySection(SessionFile, "TargetDB");
+      Logger->Error("Can not logon Target DB, no cmd params, no ini values.");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& error) {
+    Logger->Error(error.what());
+    return false;
+  }
+}
+
+void TBrannocCmdLineProcessor::RunSession() {
+  if (!FileExists(SessionFile)) {
+    Logger->Error("session file: " + SessionFile + " not exists.");
+    Fail(ExitSessionInvalid);
+    return;
+  }
+  Logger->Info(SessionFile);
+  if (!SessionObjectFactory->IsSessionFile(SessionFile)) {
+    Logger->Error("invalid session file: " + SessionFile);
+    Fail(ExitSessionInvalid);
+    return;
+  }
+  TConvertSessionCmdHandler handler(*SessionObjectFactory);
+  try {
+    const int code = handler.Run(SessionFile, LogFile);
+    if (code != ExitSuccess) Fail(code);
+  } catch (...) {
+    // Loading the session (or building its outputer or executor) failed; the guard of Run logs it.
+    Fail(ExitSessionInvalid);
+    throw;
+  }
+}
+
+}  // namespace vod

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "app/Object.h"
+#include "app/TextUtils.h"
+
+namespace vod {
+
+class TSessionObjectFactory;
+
+// The command-line mode: parameters name=value, the log file, and a guard around the work.
+class TCmdLineProcessor : public TObject {
+ public:
+  TCmdLineProcessor();
+  ~TCmdLineProcessor() override;
+
+  // ParseParams, then Execute guarded: an escaping error is logged on "cmdline" at error level.
+  bool Run(const TStringList& params);
+  bool ParseParams(const TStringList& params);
+  virtual bool Execute() { return false; }
+
+  void SetSessionObjectFactory(TSessionObjectFactory* factory) { SessionObjectFactory = factory; }
+
+  TStringList Params;
+  std::string LogFile;
+  TSessionObjectFactory* SessionObjectFactory = nullptr;  // not owned
+  TLogger* Logger = nullptr;
+  std::unique_ptr<TFileLogAppender> LogAppender;
+  // What the process ends with: the first failure seen decides.
+  int ExitCode = ExitSuccess;
+
+ protected:
+  void Fail(int code) {
+    if (ExitCode == ExitSuccess) ExitCode = code;
+  }
+};
+
+// Builds the session, the log outputer and the executor for one session file and runs it.
+class TConvertSessionCmdHandler {
+ public:
+  explicit TConvertSessionCmdHandler(TSessionObjectFactory& factory) : factory_(factory) {}
+  // Returns the exit code of the run: success, or ExitConversionFailed when an item failed or
+  // converted only partly. Loading errors propagate.
+  int Run(const std::string& sessionFile, const std::string& logFile);
+
+ private:
+  TSessionObjectFactory& factory_;
+};
+
+}  // namespace vod

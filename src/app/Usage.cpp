@@ -1,0 +1,59 @@
+#include "app/Usage.h"
+
+namespace vod {
+
+#ifndef VOD_VERSION
+#define VOD_VERSION "0.0.0"
+#endif
+
+std::string VersionText() {
+  return std::string("vodrelle ") + VOD_VERSION;
+}
+
+std::string UsageText() {
+  return R"(Usage: vodrelle session=<file> [logfile=<file>] [logon parameters]
+       vodrelle --help | --version
+       vodrelle                      (no parameters: the windowed mode)
+
+Runs a saved conversion session from PostgreSQL into MongoDB without any window.
+Every parameter is name=value; names are matched without regard to case, values are trimmed.
+
+  session=<file>             the session file to run (.uld, .ulq, .ula, .uls)
+  logfile=<file>             the log file (appended to; none when empty)
+
+Logon data comes from the sections "SourceDB" and "TargetDB" of the session file, unless any
+parameter name contains "server" or "database": then both sides log on from parameters only.
+
+PostgreSQL source (the names without "postgres_" work too):
+  postgres_server=<host>     server host name or address
+  postgres_port=<n>          port (5432)
+  postgres_database=<name>   database
+  postgres_username=<name>   user name
+  postgres_password=<text>   password
+  postgres_unicode=<bool>    exchange text as UTF-8 (true)
+
+MongoDB target (the names without "mongo_" work too):
+  mongo_host=<host>          host name or address; several as host1:port1,host2:port2
+  mongo_port=<n>             port (27017)
+  mongo_database=<name>      database to write into (test)
+  mongo_username=<name>      user name; authenticates only with a password too
+  mongo_password=<text>      password
+  mongo_authdb=<name>        database that authenticates the user (the logon database)
+  mongo_tls=1                connect with TLS and verify the server's certificate
+  mongo_tls_ca_file=<file>   trusted certificate authorities (PEM) instead of the system's
+  mongo_connect_timeout=<s>  seconds to wait for a connection, per address (10)
+  mongo_read_timeout=<s>     seconds to wait for a reply (300)
+  mongo_uri=<uri>            a mongodb:// connection string (host list, port, database, user,
+                             password, authSource, tls); other parameters override its parts
+
+Exit codes:
+  0  logon, loading and every item succeeded
+  1  an unexpected error, or the windowed mode could not start
+  2  a parameter that is not name=value
+  3  the source or the target logon failed
+  4  the session file is missing, not a session file, or cannot be loaded
+  5  at least one item failed or converted only partly (see the log and the rejected-row file)
+)";
+}
+
+}  // namespace vod
