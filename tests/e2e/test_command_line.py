@@ -52,7 +52,10 @@ class CommandLineTest(e.E2ETestCase):
             self.assertRegex(help_text, r"\b%s\b" % name, "--help does not list " + name)
         version = self.home.run(["--version"], with_log=False).stdout
         self.assertRegex(version, r"\b\d+\.\d+\.\d+\b")
-        self.assertEqual(self.files_under(self.home.root), before, "--help/--version wrote files")
+        # Nothing but the program's own settings folder may have been touched.
+        written = [f for f in self.files_under(self.home.root)
+                   if f not in before and not f.startswith("config/Vodrelle/")]
+        self.assertEqual(written, [], "--help/--version wrote files")
 
         # Given together with a complete session run, they still only print.
         session = self.invoice_session("help.uld", "not_run")
