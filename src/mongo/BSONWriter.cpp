@@ -275,6 +275,27 @@ void TBSONWriter::AppendArrayValue(std::string_view key, const TVarArray& array,
   }
 }
 
+void TBSONWriter::AppendText(std::string_view key, std::string_view text) {
+  TObjectId id;
+  if (LooksLikeGuid(text)) {
+    AppendBinary(key, 0x04, GuidBytes(text));
+  } else if (ObjectIdFromText(text, id)) {
+    AppendObjectId(key, id);
+  } else if (text.substr(0, kCodeMarker.size()) == kCodeMarker) {
+    AppendCode(key, text.substr(kCodeMarker.size()));
+  } else if (text.substr(0, kRegexMarker.size()) == kRegexMarker) {
+    std::string_view rest = text.substr(kRegexMarker.size());
+    if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos)
+      AppendRegex(key, rest, "");
+    else
+      AppendRegex(key, rest.substr(0, slash), rest.substr(slash + 1));
+  } else {
+    AppendString(key, text);
+  }
+}
+
 void TBSONWriter::AppendScalar(std::string_view key, const TVariant& value, bool atDocumentLevel,
                                bool clearDirty) {
   const auto unsupported = [&] {
@@ -302,24 +323,7 @@ void TBSONWriter::AppendScalar(std::string_view key, const TVariant& value, bool
         } else if constexpr (std::is_same_v<T, TDateValue>) {
           AppendDateTime(key, v.Milliseconds);
         } else if constexpr (std::is_same_v<T, std::string>) {
-          TObjectId id;
-          if (LooksLikeGuid(v)) {
-            AppendBinary(key, 0x04, GuidBytes(v));
-          } else if (ObjectIdFromText(v, id)) {
-            AppendObjectId(key, id);
-          } else if (v.compare(0, kCodeMarker.size(), kCodeMarker) == 0) {
-            AppendCode(key, std::string_view(v).substr(kCodeMarker.size()));
-          } else if (v.compare(0, kRegexMarker.size(), kRegexMarker) == 0) {
-            std::string_view rest = std::string_view(v).substr(kRegexMarker.size());
-            if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-            const std::size_t slash = rest.find('/');
-            if (slash == std::string_view::npos)
-              AppendRegex(key, rest, "");
-            else
-              AppendRegex(key, rest.substr(0, slash), rest.substr(slash + 1));
-          } else {
-            AppendString(key, v);
-          }
+          AppendText(key, v);
         } else if constexpr (std::is_same_v<T, TBinary>) {
           AppendBinary(key, v.Subtype, v.Data);
         } else if constexpr (std::is_same_v<T, TDocumentRef>) {

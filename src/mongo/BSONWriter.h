@@ -59,6 +59,10 @@ class TBSONWriter {
   void AppendInt64(std::string_view key, std::int64_t value);
   void AppendMinKey(std::string_view key);
   void AppendMaxKey(std::string_view key);
+  // A text value by the document value rules: a text in one of the special shapes of
+  // BSONDocument.h (ObjectId, GUID, code, regular expression) is stored as that type, every other
+  // text as a string.
+  void AppendText(std::string_view key, std::string_view text);
   // An already encoded document (or array, with type 0x04) as the value of key.
   void AppendEncoded(std::string_view key, std::uint8_t type, std::string_view bson);
 

@@ -622,6 +622,10 @@ std::string DocumentToJson(IBSONDocument& document) {
   return encoder.Encode(document);
 }
 
+void AppendJsonString(std::string& out, std::string_view text) {
+  AppendEscaped(out, text);
+}
+
 TDateValue ReadIsoDate(std::string_view text) {
   const bool hasTime = text.find('T') != std::string_view::npos;
   std::string_view endMarker = "\")";

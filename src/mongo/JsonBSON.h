@@ -22,6 +22,8 @@ void LoadJsonInto(std::string_view text, IBSONDocument& document);
 void ParseJsonObject(std::string_view text, IBSONDocument& document, std::size_t& endPosition);
 // Compact JSON text of a document.
 std::string DocumentToJson(IBSONDocument& document);
+// Appends text as a JSON string literal (in double quotes, with the escapes the encoder uses).
+void AppendJsonString(std::string& out, std::string_view text);
 
 // The date of a text ISODate("yyyy-mm-dd") or ISODate("yyyy-mm-ddThh:nn:ss[.zzz][Z|+hh:mm]");
 // a time-zone offset is ignored, nothing is converted to or from UTC.

@@ -1,11 +1,15 @@
 #include "mongo/MongoRegistration.h"
 
 #include "app/RttiUtil.h"
+#include "mongo/MongoCollectionDestOptions.h"
+#include "mongo/MongoCollectionItemMapDestColumnOptions.h"
+#include "mongo/MongoCollectionsContainOptions.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoConvertObjectFactory.h"
 #include "mongo/MongoLogon.h"
 #include "mongo/MongoLogonOption.h"
 #include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoWriter.h"
 
 namespace vod {
 namespace {
@@ -24,6 +28,10 @@ void RegisterMongoClasses() {
   RegisterOnce<TMongoLogon>("MongoLogon");
   RegisterOnce<TMongoObjectFactory>("MongoObjectFactory");
   RegisterOnce<TMongoConvertObjectFactory>("MongoConvertObjectFactory");
+  RegisterOnce<TMongoWriter>("MongoWriter");
+  RegisterOnce<TMongoCollectionDestOptions>("MongoCollectionDestOptions");
+  RegisterOnce<TMongoCollectionsContainOptions>("MongoCollectionsContainOptions");
+  RegisterOnce<TMongoCollectionItemMapDestColumnOptions>("MongoCollectionItemMapDestColumnOptions");
 }
 
 }  // namespace vod

@@ -1,5 +1,6 @@
 #include "mongo/MongoWire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -305,10 +306,13 @@ void TMongoWire::Handshake() {
       if (m.IsText()) saslMechs_.push_back(m.Text());
 }
 
-std::int32_t TMongoWire::SendMessage(std::string& message, std::string* replyBuffer) {
+std::int32_t TMongoWire::SendMessage(std::string& message, std::string* replyBuffer,
+                                     std::size_t length) {
   if (!socket_.Connected()) throw EMongoNotConnected("MongoWire: not connected");
-  if (message.size() > static_cast<std::size_t>(maxMessageSizeBytes_))
-    throw EMongoException("MongoWire: message of " + std::to_string(message.size()) +
+  if (length > message.size()) length = message.size();
+  if (length < 16) throw EMongoException("MongoWire: message without header");
+  if (length > static_cast<std::size_t>(maxMessageSizeBytes_))
+    throw EMongoException("MongoWire: message of " + std::to_string(length) +
                           " bytes exceeds the server's limit of " +
                           std::to_string(maxMessageSizeBytes_) + " bytes");
   std::lock_guard<std::recursive_mutex> lock(replyLock_);
@@ -329,10 +333,10 @@ std::int32_t TMongoWire::SendMessage(std::string& message, std::string* replyBuf
     entry->RequestID = id;
     entry->Buffer = replyBuffer;
   }
-  PutInt32LE(message.data(), static_cast<std::int32_t>(message.size()));
+  PutInt32LE(message.data(), static_cast<std::int32_t>(length));
   PutInt32LE(message.data() + 4, id);
   try {
-    socket_.Send(message.data(), message.size());
+    socket_.Send(message.data(), length);
   } catch (...) {
     if (entry) *entry = Pending{};
     throw;
@@ -736,6 +740,7 @@ void TMongoInsertBuffer::Reset() {
   opMsg_ = wire_.UsesOpMsg();
   writer_.Reset();
   count_ = 0;
+  docStarts_.clear();
   inDocument_ = false;
   if (opMsg_) {
     TMongoWire::BeginMessage(buffer_, kOpMsg);
@@ -790,6 +795,7 @@ void TMongoInsertBuffer::CountDocument() {
                           " bytes exceeds the server's limit of " +
                           std::to_string(wire_.MaxBsonObjectSize()) + " bytes");
   }
+  docStarts_.push_back(documentStart_);
   ++count_;
 }
 
@@ -858,6 +864,124 @@ void TMongoInsertBuffer::Send() {
   if (body.empty()) throw EMongoException("MongoWire: invalid response");
   replyDocument_->LoadFromBytes(body);
   CheckCommandReply(*replyDocument_, "insert");
+}
+
+TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
+  if (inDocument_) DiscardDocument();
+  TInsertOutcome outcome;
+  if (count <= 0 || count_ == 0) return outcome;
+  if (count > count_) count = count_;
+  if (!opMsg_) {
+    // Legacy servers take the documents as the array of one command document, which cannot be
+    // cut short in place: only whole batches go out here, and the documents that are to stay
+    // are restored from a copy.
+    if (count != count_) throw EInvalidOperation("TMongoInsertBuffer: partial batches need OP_MSG");
+    std::string saved = buffer_;
+    std::vector<std::size_t> savedStarts = docStarts_;
+    const int savedCount = count_;
+    const auto restore = [&] {
+      // Send left a fresh command with the same prefix (and open frames) behind.
+      buffer_ = std::move(saved);
+      docStarts_ = std::move(savedStarts);
+      count_ = savedCount;
+    };
+    try {
+      Send();
+    } catch (const EMongoWriteError& e) {
+      if (e.WriteConcernFailed || e.WriteErrors.empty()) {
+        restore();
+        throw;
+      }
+      const TMongoWriteError* first = &e.WriteErrors.front();
+      for (const TMongoWriteError& w : e.WriteErrors)
+        if (w.Index < first->Index) first = &w;
+      outcome.Stored = std::clamp(first->Index, 0, count);
+      outcome.FailedIndex = outcome.Stored;
+      outcome.Code = first->Code;
+      outcome.Message = "Command \"insert\" failed: " + first->Message + " (code " +
+                        std::to_string(first->Code) + ")";
+      restore();
+      DropFirst(outcome.FailedIndex + 1);
+      return outcome;
+    } catch (...) {
+      restore();
+      throw;
+    }
+    outcome.Stored = count;
+    return outcome;
+  }
+  const std::size_t end =
+      count < count_ ? docStarts_[static_cast<std::size_t>(count)] : buffer_.size();
+  writer_.PatchInt32(prefixSize_, static_cast<std::int32_t>(end - prefixSize_));
+  {
+    std::lock_guard<std::mutex> lock(wire_.RequestLock());
+    const std::int32_t id = wire_.SendMessage(buffer_, &reply_, end);
+    wire_.ReadMsg(id);
+  }
+  const std::string_view body = TMongoWire::ReplyBody(reply_);
+  if (body.empty()) throw EMongoException("MongoWire: invalid response");
+  replyDocument_->LoadFromBytes(body);
+  try {
+    CheckCommandReply(*replyDocument_, "insert");
+  } catch (const EMongoWriteError& e) {
+    if (e.WriteConcernFailed || e.WriteErrors.empty()) throw;
+    const TMongoWriteError* first = &e.WriteErrors.front();
+    for (const TMongoWriteError& w : e.WriteErrors)
+      if (w.Index < first->Index) first = &w;
+    if (first->Index < 0 || first->Index >= count) throw;
+    outcome.Stored = first->Index;
+    outcome.FailedIndex = first->Index;
+    outcome.Code = first->Code;
+    outcome.Message = "Command \"insert\" failed: " + first->Message + " (code " +
+                      std::to_string(first->Code) + ")";
+    DropFirst(first->Index + 1);
+    return outcome;
+  }
+  outcome.Stored = count;
+  DropFirst(count);
+  return outcome;
+}
+
+void TMongoInsertBuffer::DropFirst(int count) {
+  if (inDocument_) DiscardDocument();
+  if (count <= 0) return;
+  if (count >= count_) {
+    Reset();
+    return;
+  }
+  if (!opMsg_) {
+    // The array elements carry their positions as keys: the documents that stay are added again.
+    std::string kept;
+    std::vector<std::size_t> sizes;
+    for (int i = count; i < count_; ++i) {
+      std::size_t start = docStarts_[static_cast<std::size_t>(i)];
+      start += 2 + std::to_string(i).size();  // type byte, index key
+      const std::size_t stop =
+          i + 1 < count_ ? docStarts_[static_cast<std::size_t>(i) + 1] : buffer_.size();
+      kept.append(buffer_, start, stop - start);
+      sizes.push_back(stop - start);
+    }
+    Reset();
+    std::size_t pos = 0;
+    for (const std::size_t size : sizes) {
+      documentStart_ = buffer_.size();
+      writer_.AppendRawByte(0x03);
+      writer_.AppendCString(std::to_string(count_));
+      writer_.AppendRawBytes(std::string_view(kept).substr(pos, size));
+      pos += size;
+      docStarts_.push_back(documentStart_);
+      ++count_;
+    }
+    return;
+  }
+  // OP_MSG: the documents that stay move up behind the sequence's identifier.
+  const std::size_t first = docStarts_.front();
+  const std::size_t from = docStarts_[static_cast<std::size_t>(count)];
+  const std::size_t shift = from - first;
+  buffer_.erase(first, shift);
+  docStarts_.erase(docStarts_.begin(), docStarts_.begin() + count);
+  for (std::size_t& start : docStarts_) start -= shift;
+  count_ -= count;
 }
 
 }  // namespace vod

@@ -76,8 +76,10 @@ class TMongoWire {
 
   // --- used by cursors and insert batches ---
   // Writes messageLength and a new requestID into the message (which starts with the 16-byte
-  // header), registers replyBuffer for the reply when given, and sends the message.
-  std::int32_t SendMessage(std::string& message, std::string* replyBuffer);
+  // header), registers replyBuffer for the reply when given, and sends the message: its first
+  // length bytes when length is given (the rest of the buffer is not part of the message).
+  std::int32_t SendMessage(std::string& message, std::string* replyBuffer,
+                           std::size_t length = std::string::npos);
   // Reads replies until the one for requestID has arrived in its buffer.
   void ReadMsg(std::int32_t requestID);
   // Drops the registration of a reply buffer that is about to go away.
@@ -153,6 +155,19 @@ class TMongoWireQuery {
   std::size_t batchEnd_ = 0;
 };
 
+// What SendFirst did with the documents it sent.
+struct TInsertOutcome {
+  // Documents the server stored, from the front.
+  int Stored = 0;
+  // Position (among the documents sent) of the document the server refused, or -1. With an
+  // ordered insert the server stops there: the documents after it were not stored.
+  int FailedIndex = -1;
+  int Code = 0;
+  // The server's message for the refused document, as "Command "insert" failed: <errmsg>
+  // (code <code>)".
+  std::string Message;
+};
+
 // Collects documents for one insert command in a reusable message buffer, so that a writer can
 // encode each document straight into the outgoing message (BeginDocument / EndDocument) or add
 // documents of the document model (AddDocument). With OP_MSG the documents travel as a kind-1
@@ -188,10 +203,22 @@ class TMongoInsertBuffer {
   // errors raise EMongoWriteError, whose indexes count from the first document of this batch).
   // The buffer is empty afterwards, also when the command failed.
   void Send();
+  // Sends the first count documents as one ordered insert and keeps every document the server
+  // did not take: after a refused document (reported in the outcome, not raised) the documents
+  // behind it stay in the buffer, in order, ahead of the ones not sent, for the next command.
+  // Failures of the command as a whole (a reply with "ok" other than 1, transport errors) raise
+  // and leave all documents in the buffer. On servers without OP_MSG, count must be Count().
+  TInsertOutcome SendFirst(int count);
+  // Removes the first count documents (for example after the command carrying them failed).
+  void DropFirst(int count);
+  // Whether the documents go out as OP_MSG (otherwise as a legacy command, one batch at a time).
+  bool UsesOpMsg() const { return opMsg_; }
 
  private:
   void Reset();
   void CountDocument();
+  // Start offsets of the documents (on legacy servers of their array elements).
+  std::size_t DocumentStart(int index) const { return docStarts_[static_cast<std::size_t>(index)]; }
   // Open frames of the command around the documents (the legacy command and its array).
   std::size_t BaseDepth() const { return opMsg_ ? 0 : 2; }
 
@@ -205,6 +232,7 @@ class TMongoInsertBuffer {
   std::size_t documentStart_ = 0;
   bool inDocument_ = false;
   int count_ = 0;
+  std::vector<std::size_t> docStarts_;
   std::string reply_;
   TDocumentRef replyDocument_;
 };

@@ -1,0 +1,107 @@
+#include "mongo/MongoCollectionDestOptions.h"
+
+#include "app/Exception.h"
+#include "app/IniFile.h"
+#include "app/RttiUtil.h"
+#include "mongo/MongoConvertObjectFactory.h"
+#include "mongo/MongoDictionary.h"
+#include "mongo/MongoGlobals.h"
+#include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoWriter.h"
+#include "session/ConvertMiscOptions.h"
+
+namespace vod {
+
+TMongoCollectionDestOptions::TMongoCollectionDestOptions() {
+  CreateWriter();
+}
+
+TMongoCollectionDestOptions::~TMongoCollectionDestOptions() = default;
+
+void TMongoCollectionDestOptions::SaveToFile(const std::string& fileName,
+                                             const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  ini->WriteString(section, "Collection", Collection);
+  ini->WriteString(section, "LoadType", LoadType);
+  ini->WriteString(section, "DestFields", JoinText(DestFieldNames, "|"));
+  ini->UpdateFile();
+}
+
+void TMongoCollectionDestOptions::LoadFromFile(const std::string& fileName,
+                                               const std::string& section) {
+  auto ini = OpenIniFile(fileName);
+  Collection = ini->ReadString(section, "Collection", "");
+  LoadType = ini->ReadString(section, "LoadType", "");
+  ClearFields();
+  const std::string fields = ini->ReadString(section, "DestFields", "");
+  if (!fields.empty())
+    for (const std::string& name : SplitText(fields, "|"))
+      AddField(TDestItemInfo{name, "", "", false});
+  int maxErrors = 0, rowOffset = 0;
+  ReadRunLimits(fileName, section, maxErrors, rowOffset);
+  SetRunLimits(maxErrors, rowOffset);
+}
+
+void TMongoCollectionDestOptions::ReadRunLimits(const std::string& fileName,
+                                                const std::string& section, int& maxErrors,
+                                                int& rowOffset) {
+  auto ini = OpenIniFile(fileName);
+  maxErrors = ini->ReadInteger(section, "ErrorsToAllow", TConvertMiscOptions::DefaultErrorsToAllow);
+  rowOffset = LowerCase(ini->ReadString(section, "LoadRowsType", "")) == "part"
+                  ? ini->ReadInteger(section, "SkipRows", 0)
+                  : 0;
+}
+
+bool TMongoCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TMongoCollectionDestOptions*>(&other);
+  return o && Collection == o->Collection && LoadType == o->LoadType && TDestOptions::SameAs(other);
+}
+
+void TMongoCollectionDestOptions::AfterLoad() {
+  CollectionFields.clear();
+  if (Collection.empty()) return;
+  CollectionFields = RequireMongoObjectFactory().GetDictionary().GetFieldNames(Collection);
+}
+
+void TMongoCollectionDestOptions::CreateWriter() {
+  std::unique_ptr<TDataWriter> writer;
+  if (TMongoConvertObjectFactory* factory = GetMongoConvertObjectFactory())
+    writer = factory->CreateWriter();
+  else
+    writer = TRttiUtil::CreateAs<TDataWriter>(TMongoConvertObjectFactory::WriterClassName);
+  if (!dynamic_cast<TMongoWriter*>(writer.get()))
+    throw Exception(TRttiUtil::CastErrorText("TMongoWriter", writer->ClassName()));
+  SetDataWriter(std::move(writer));
+}
+
+TMongoWriter& TMongoCollectionDestOptions::Writer() const {
+  auto* writer = dynamic_cast<TMongoWriter*>(DataWriter());
+  if (!writer) throw Exception("TMongoCollectionDestOptions: no writer");
+  return *writer;
+}
+
+void TMongoCollectionDestOptions::SetRunLimits(int maxErrors, int rowOffset) {
+  limitsKnown_ = true;
+  maxErrors_ = maxErrors;
+  rowOffset_ = rowOffset;
+}
+
+void TMongoCollectionDestOptions::PrepareWriter() {
+  TMongoWriter& writer = Writer();
+  writer.Collection = Collection;
+  writer.LoadType = LoadType;
+  writer.SetFieldNames(DestFieldNames);
+  if (limitsKnown_)
+    writer.SetRunLimits(maxErrors_, rowOffset_);
+  else
+    writer.ClearRunLimits();
+}
+
+void TMongoCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names) {
+  DestFieldNames = names;
+  TMongoWriter& writer = Writer();
+  writer.SetFieldNames(DestFieldNames);
+  writer.NewDocument();
+}
+
+}  // namespace vod

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/TextUtils.h"
+#include "engine/DataWriter.h"
+#include "mongo/MongoConnection.h"
+
+namespace vod {
+
+class TBSONWriter;
+class TDateFormatParser;
+class TMongoInsertBuffer;
+class TMongoWire;
+
+// What the writer decided for one destination field, on the first value that needed it. The
+// decisions hold for the writer's whole life (every item of a many-item run).
+struct TMongoFieldDecision {
+  enum class TDate : std::uint8_t { Undecided, NotDate, Iso, Format };
+  enum class TKind : std::uint8_t { Undecided, Int64, Float, Bool, NotNumber };
+  TDate Date = TDate::Undecided;
+  // The detected format of a date field.
+  std::string DateFormat;
+  TKind Kind = TKind::Undecided;
+};
+
+// Puts the rows of a conversion into one MongoDB collection, one document per row.
+//
+// Every value arrives as text and becomes the BSON type its shape calls for: an empty text leaves
+// the field out; "{...}" and "[...]" are read as JSON (embedded document, array); NumberInt(n),
+// NumberLong(n) and ISODate("...") become int32, int64 and a date; every other text is typed by
+// what its field's first value looked like (an ISO date-time, a 64-bit integer, a floating-point
+// number, a boolean, or text). A value that does not fit its field's kind is stored as its text.
+//
+// Documents are encoded straight into the outgoing insert command. Rows are sent as ordered
+// inserts of several documents, yet every row keeps the outcome it would have had on its own:
+// when the server refuses a document, the documents before it are stored, the refused row is
+// reported by itself (through the converter's batch path: one Write call raises for it, with
+// the same texts the converter gives a row refused alone), and the rows behind it go into the
+// next command. Reports come in row order. The number of rows held back is limited so that the
+// converter's maximum error count stops the run at the same row as with one insert per row (see
+// SetRunLimits); one insert per row ("[MongoWrite] BatchSize=1" in config.ini) gives exactly
+// that behaviour, and so do a run limit that is not known and servers without OP_MSG.
+//
+// Rows the writer holds back are reported later than the row they belong to; only several
+// refused rows found by the same final flush (or by the last check before the maximum error
+// count is reached) are reported together, in one entry that lists each of them.
+class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
+ public:
+  static constexpr int kDefaultBatchSize = 1000;
+
+  TMongoWriter();
+  ~TMongoWriter() override;
+  TMongoWriter(const TMongoWriter&) = delete;
+  TMongoWriter& operator=(const TMongoWriter&) = delete;
+
+  // --- the writer contract ---
+  TStringList FieldNames() override { return fieldNames_; }
+  // Drops the collection when LoadType is "Replace" (any case), then starts a new document.
+  void BeforeWork() override;
+  void AfterWork() override {}
+  void NewRecord() override;
+  void SetValue(int index, std::string_view text) override;
+  // Hands the row to the current insert command and sends what is due; raises for one refused
+  // row at a time (FailedCount, BatchErrorText and FailedRows describe it).
+  void Write() override;
+  bool IsBatch() const override { return true; }
+  std::string FailedRowsText() const override;
+  std::vector<TStringList> FailedRows() const override;
+  std::string BatchErrorText() const override { return report_.Text; }
+  int FailedCount() const override { return static_cast<int>(report_.Rows.size()); }
+  // Sends every row still held and raises once for all refused rows not yet reported.
+  void FlushBatch() override;
+  // "To Collection: " + Collection.
+  std::string DestDescription() const override { return "To Collection: " + Collection; }
+  // Keeps the source's column names (for the texts of refused values); a writer without field
+  // names takes the source's columns under their own names.
+  void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
+
+  void SetConnection(TMongoConnection* connection) override { Connection = connection; }
+
+  // --- operations of its own ---
+  // The destination field of every value index, each with every "/" replaced by "_".
+  void SetFieldNames(const TStringList& names);
+  // Starts a new destination: no row held, row numbers from the start.
+  void NewDocument();
+  // When LoadType is "replace" in any case: drops the collection. Errors are only logged.
+  void DropCollectionIfNeed();
+  // The run's maximum error count (0: none; negative values count as none) and the rows the
+  // reader skips before its first row (row numbers in error texts count from the source's first
+  // row). Without them the writer sends every row alone, since it cannot know where the
+  // converter would stop.
+  void SetRunLimits(int maxErrors, int rowOffset);
+  void ClearRunLimits() { limitsKnown_ = false; }
+
+  // The decision for a field (by its name as stored, "/" already replaced); null when none yet.
+  const TMongoFieldDecision* DecisionOf(const std::string& fieldName) const;
+  // The date format decided for the field, "not_date", or empty when undecided.
+  std::string DateFormatOf(const std::string& fieldName) const;
+  // "int64", "float", "bool", "not_number", or empty when undecided.
+  std::string ValueKindOf(const std::string& fieldName) const;
+  // Insert commands sent since the writer was made.
+  int InsertCommands() const { return insertCommands_; }
+
+  std::string Collection;
+  std::string LoadType;
+  TMongoConnection* Connection = nullptr;  // not owned
+  // Documents per insert command; 0 takes "[MongoWrite] BatchSize" of config.ini (default 1000).
+  // The server's maxWriteBatchSize and message size limits always apply.
+  int BatchSize = 0;
+
+ private:
+  struct TField {
+    std::string Name;
+    TMongoFieldDecision* Decision = nullptr;
+    // False for a name that a later index uses again: the later value is the one stored.
+    bool Stored = true;
+  };
+
+  enum class TRowState : std::uint8_t { Open, Pending, Stored, Failed };
+
+  // One row from NewRecord until its outcome is reported.
+  struct TRow {
+    int Position = 0;
+    TRowState State = TRowState::Open;
+    std::string Values;               // the value texts, back to back
+    std::vector<std::uint32_t> Ends;  // end offset of each value in Values
+    bool SetValueFailed = false;      // refused while its values were set (else by the server)
+    int Column = 0;                   // the column whose value was refused
+    std::string Message;
+    std::string_view Value(std::size_t i) const;
+  };
+
+  struct TReport {
+    std::vector<TStringList> Rows;
+    std::string Text;
+  };
+
+  // Encodes one value of the current row into the open document.
+  void EncodeValue(const TField& field, std::string_view v);
+  void EncodeTyped(const TField& field, std::string_view v);
+  void DecideDate(TMongoFieldDecision& decision, std::string_view v);
+  void FailRow(TRow& row, bool setValue, int column, std::string message);
+  // After a row was handed over (or at the end of an item): sends what is due and raises when a
+  // refused row is to be reported.
+  void Settle(bool final);
+  // Sends up to count held documents as one command and records their outcomes.
+  void SendHeld(int count);
+  // Reports the first n refused rows of the queue (all refused rows when n is negative).
+  [[noreturn]] void Report(int n);
+  void PopResolved();
+  TRow& PushRow();
+  TRow& Front() { return rows_[head_]; }
+  TRow& At(std::size_t i) { return rows_[(head_ + i) % rows_.size()]; }
+  const TRow& At(std::size_t i) const { return rows_[(head_ + i) % rows_.size()]; }
+  void ClearRows();
+  void EndItem();
+  TMongoInsertBuffer& Buffer();
+  int MaxBatch() const;
+  std::string SourceName(int column) const;
+  std::string ComposeText(const TRow& row) const;
+
+  TStringList fieldNames_;
+  std::vector<TField> fields_;
+  std::unordered_map<std::string, TMongoFieldDecision> decisions_;
+  TStringList sourceNames_;
+  std::unique_ptr<TDateFormatParser> dateParser_;
+  std::string scratch_;
+
+  // The current insert command, bound to the wire it was made for.
+  std::unique_ptr<TMongoInsertBuffer> buffer_;
+  TMongoWire* bufferWire_ = nullptr;
+  TBSONWriter* document_ = nullptr;  // the open document of the current row, if any
+
+  // Rows not yet reported, oldest first (a ring; slots and their buffers are reused).
+  std::vector<TRow> rows_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  int held_ = 0;     // rows in the insert command, not sent yet
+  int refused_ = 0;  // refused rows not yet reported
+
+  // The current item.
+  int rowNumber_ = 0;  // rows begun
+  int errors_ = 0;     // rows the converter has counted as failed, as far as the writer knows
+  int sendAt_ = 1;     // held rows that trigger a send; grows after clean sends
+  int singles_ = 0;    // held rows to send one by one (their command failed as a whole)
+  int batchSize_ = kDefaultBatchSize;
+
+  bool limitsKnown_ = false;
+  int maxErrors_ = 0;
+  int rowOffset_ = 0;
+
+  TReport report_;
+  int insertCommands_ = 0;
+};
+
+}  // namespace vod

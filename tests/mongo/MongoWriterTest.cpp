@@ -1,0 +1,232 @@
+// The document writer against the real MongoDB-compatible server (FerretDB without
+// authentication); what landed is read back with pymongo.
+#include <gtest/gtest.h>
+
+#include "MongoWriterTestSupport.h"
+#include "app/AppSettings.h"
+#include "app/Folders.h"
+#include "mongo/MongoCollectionDestOptions.h"
+#include "mongo/MongoConnection.h"
+#include "mongo/MongoWriter.h"
+#include "source/TableStruct.h"
+
+namespace vod::test {
+namespace {
+
+// The reports a writer raised while rows were fed to it.
+struct TFed {
+  TStringList Messages;
+  std::vector<std::string> Texts;
+  TRows Rejected;
+  int Failed = 0;
+};
+
+class MongoWriterTest : public MongoTargetTest {
+ protected:
+  void SetUp() override {
+    MongoTargetTest::SetUp();
+    dest_ = std::make_unique<TMongoCollectionDestOptions>();
+  }
+  void TearDown() override {
+    dest_.reset();
+    MongoTargetTest::TearDown();
+  }
+
+  TMongoWriter& Writer() { return dest_->Writer(); }
+
+  // Points the writer at a collection with these fields and begins the destination.
+  void Begin(const std::string& collection, const TStringList& fields,
+             const std::string& loadType = "Append", int batchSize = 1000) {
+    dest_->Collection = collection;
+    dest_->LoadType = loadType;
+    dest_->ClearFields();
+    for (const std::string& f : fields) dest_->AddField(TDestItemInfo{f, "", "", false});
+    dest_->SetRunLimits(0, 0);
+    dest_->PrepareWriter();
+    Writer().BatchSize = batchSize;
+    Writer().BeforeWork();
+  }
+
+  // Feeds rows the way the converter does and collects what the writer reports.
+  TFed Feed(const TRows& rows, bool flush = true) {
+    TFed fed;
+    const auto take = [&](const std::exception& e) {
+      fed.Messages.push_back(e.what());
+      fed.Texts.push_back(Writer().BatchErrorText());
+      fed.Failed += Writer().FailedCount();
+      for (const TStringList& row : Writer().FailedRows()) fed.Rejected.push_back(row);
+    };
+    for (const TStringList& row : rows) {
+      Writer().NewRecord();
+      for (std::size_t i = 0; i < row.size(); ++i) Writer().SetValue(static_cast<int>(i), row[i]);
+      try {
+        Writer().Write();
+      } catch (const std::exception& e) {
+        take(e);
+      }
+    }
+    if (flush) {
+      try {
+        Writer().FlushBatch();
+      } catch (const std::exception& e) {
+        take(e);
+      }
+    }
+    return fed;
+  }
+
+  std::unique_ptr<TMongoCollectionDestOptions> dest_;
+};
+
+TEST_F(MongoWriterTest, EveryValueTakesTheTypeItsShapeAndItsFieldCallFor) {
+  const TStringList fields = {"k",  "n",   "f",   "b",   "t",   "j",   "arr", "ni", "nl", "iso",
+                              "ts", "ts2", "utc", "day", "a/b", "oid", "nd",  "e",  "nan"};
+  const TRows rows = {
+      {"1", "12", "1.5", "true", "hello", R"({"a":1,"b":[1,"x"]})", "[1,2]", "NumberInt(7)",
+       "NumberLong(9007199254740993)", R"(ISODate("2020-01-02T03:04:05.678Z"))",
+       "2021-03-05T19:03:07.25Z", "2021-01-01T00:00:00.123", "2021-05-03 10:20:30 UTC",
+       "2021-05-03", "x", R"(ObjectID("5f1d7f9b9d1e8a3c4b2a1f00"))",
+       R"({"when": new Date(2020, 1, 2)})", "", "0.5"},
+      {"2", "abc", "2", "FALSE", "12", "{}", "[]", "NumberInt(-3)", "NumberLong(7)", "",
+       "2021-03-05T19:03:07.123456", "2021-01-01T10:00:00", "garbage", "2021-05-04", "", "plain",
+       "", "x", "NaN"},
+      {"3", "9223372036854775808", "x", "0", "", "", R"(["s", null])", "", "NumberLong(1.5)", "",
+       "infinity", "2021-02-30T00:00:00", "", "", "", "", "", "", "Infinity"},
+  };
+  Begin("types", fields);
+  const TFed fed = Feed(rows);
+  EXPECT_TRUE(fed.Messages.empty()) << JoinText(fed.Messages, "\n");
+
+  const TStringList documents = Dump("types");
+  ASSERT_EQ(documents.size(), 3u);
+  EXPECT_EQ(documents[0],
+            "k=int64:1 n=int64:12 f=double:1.5 b=bool:True t=string:hello "
+            "j=object:{a=int32:1,b=array:[int32:1,string:x]} arr=array:[int32:1,int32:2] "
+            "ni=int32:7 nl=int64:9007199254740993 iso=date:2020-01-02T03:04:05.678 "
+            "ts=date:2021-03-05T19:03:07.250 ts2=date:2021-01-01T00:00:00.123 "
+            "utc=date:2021-05-03T10:20:30.000 day=string:2021-05-03 a_b=string:x "
+            "oid=objectId:5f1d7f9b9d1e8a3c4b2a1f00 nd=object:{when=date:2020-01-02T00:00:00.000} "
+            "nan=double:0.5");
+  EXPECT_EQ(documents[1],
+            "k=int64:2 n=string:abc f=double:2.0 b=bool:False t=string:12 j=object:{} "
+            "arr=array:[] ni=int32:-3 nl=int64:7 ts=date:2021-03-05T19:03:07.123 "
+            "ts2=date:2021-01-01T10:00:00.000 utc=string:garbage day=string:2021-05-04 "
+            "oid=string:plain e=string:x nan=string:NaN");
+  EXPECT_EQ(documents[2],
+            "k=int64:3 n=string:9223372036854775808 f=string:x b=bool:False "
+            "arr=array:[string:s,null:] nl=double:1.5 ts=string:infinity "
+            "ts2=string:2021-02-30T00:00:00 nan=string:Infinity");
+
+  // The decisions, each made on the first value that needed it.
+  TMongoWriter& w = Writer();
+  EXPECT_EQ(w.ValueKindOf("n"), "int64");
+  EXPECT_EQ(w.ValueKindOf("f"), "float");
+  EXPECT_EQ(w.ValueKindOf("b"), "bool");
+  EXPECT_EQ(w.ValueKindOf("t"), "not_number");
+  EXPECT_EQ(w.ValueKindOf("e"), "not_number") << "decided on its first non-empty value";
+  EXPECT_EQ(w.DateFormatOf("ts2"), "yyyy-mm-ddThh24:mi:ss.fff");
+  EXPECT_EQ(w.DateFormatOf("utc"), "yyyy-mm-dd hh24:mi:ss UTC");
+  EXPECT_EQ(w.DateFormatOf("ts"), "yyyy-mm-ddThh24:mi:ss");
+  EXPECT_EQ(w.DateFormatOf("day"), "not_date") << "a date without time stays text";
+  EXPECT_EQ(w.DateFormatOf("j"), "") << "JSON values need no decision";
+  ASSERT_EQ(w.FieldNames().size(), fields.size());
+  EXPECT_EQ(w.FieldNames()[14], "a_b");
+}
+
+TEST_F(MongoWriterTest, DecisionsHoldForTheWritersLifeAcrossDestinations) {
+  Begin("first", {"n", "when"});
+  Feed({{"5", "2021-01-01T00:00:00"}});
+  // The next item of the run: another collection, the same writer.
+  Begin("second", {"n", "when"});
+  Feed({{"x", "2021-06-01T12:00:00.5"}, {"7", "not a date"}});
+  EXPECT_EQ(Dump("first"), TStringList{"n=int64:5 when=date:2021-01-01T00:00:00.000"});
+  EXPECT_EQ(Dump("second"), (TStringList{"n=string:x when=date:2021-06-01T12:00:00.500",
+                                         "n=int64:7 when=string:not a date"}));
+}
+
+TEST_F(MongoWriterTest, ReplaceInAnyCaseEmptiesTheCollectionAppendKeepsIt) {
+  struct Case {
+    const char* loadType;
+    std::size_t expected;
+  };
+  for (const Case c :
+       {Case{"Replace", 1}, Case{"REPLACE", 1}, Case{"Append", 2}, Case{"append", 2}}) {
+    SCOPED_TRACE(c.loadType);
+    Command("{drop: \"coll\"}");
+    Command(R"({insert: "coll", documents: [{old: 1}]})");
+    Begin("coll", {"v"}, c.loadType);
+    Feed({{"new"}});
+    EXPECT_EQ(Dump("coll").size(), c.expected);
+  }
+  EXPECT_EQ(Writer().DestDescription(), "To Collection: coll");
+}
+
+TEST_F(MongoWriterTest, AFailedDropIsOnlyNotedInTheDebugLog) {
+  TLogLines debug(TLogLevel::Debug);
+  TMongoWriter bare;
+  bare.Collection = "a\"b";
+  bare.LoadType = "replace";
+  bare.DropCollectionIfNeed();
+  EXPECT_TRUE(
+      debug.Has("TMongoWriter.DropCollectionIfNeed: {drop:\"a\\\"b\"} MongoWire: not connected"))
+      << JoinText(debug.Lines, "\n");
+  // Rows of a writer without a connection are refused one by one with that reason.
+  bare.SetFieldNames({"v"});
+  bare.SetRunLimits(0, 0);
+  bare.NewRecord();
+  bare.SetValue(0, "1");
+  try {
+    bare.Write();
+    ADD_FAILURE() << "the row was taken";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "MongoWire: not connected");
+    EXPECT_EQ(bare.BatchErrorText(),
+              "Write Data Error, at:  Row 1\r\nCol: 0  Value: 1  Length: 1\r\n");
+    EXPECT_EQ(bare.FailedCount(), 1);
+  }
+}
+
+TEST_F(MongoWriterTest, ValuesTheRulesCannotReadRefuseTheirRowOnly) {
+  Begin("bad", {"k", "v"});
+  const TFed fed = Feed({{"1", "ok"},
+                         {"2", "{not json}"},
+                         {"3", "NumberInt(x)"},
+                         {"4", "[x]"},
+                         {"5", R"(ISODate("2020-13-01"))"},
+                         {"6", "fine"}});
+  EXPECT_EQ(Dump("bad"), (TStringList{"k=int64:1 v=string:ok", "k=int64:6 v=string:fine"}));
+  ASSERT_EQ(fed.Texts.size(), 4u);
+  EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 1 [], Value: {not json}");
+  EXPECT_EQ(fed.Texts[1], "Set Value Error, at  Row 3, Col: 1 [], Value: NumberInt(x)");
+  EXPECT_EQ(fed.Messages[1], "'x' is not a valid integer value");
+  EXPECT_EQ(fed.Rejected, (TRows{{"2", "{not json}"},
+                                 {"3", "NumberInt(x)"},
+                                 {"4", "[x]"},
+                                 {"5", R"(ISODate("2020-13-01"))"}}));
+  EXPECT_EQ(fed.Failed, 4);
+}
+
+TEST_F(MongoWriterTest, WithoutAFieldListTheSourcesColumnsKeepTheirNames) {
+  dest_->Collection = "own";
+  dest_->SetRunLimits(0, 0);
+  dest_->PrepareWriter();
+  TTableStruct source;
+  source.FieldNames = {"id", "name"};
+  source.Fields = {"id", "name"};
+  Writer().InitBySourceTableStruct(source);
+  EXPECT_EQ(Writer().FieldNames(), (TStringList{"id", "name"}));
+  Writer().BeforeWork();
+  Feed({{"1", "Ann"}});
+  EXPECT_EQ(Dump("own"), TStringList{"id=int64:1 name=string:Ann"});
+}
+
+TEST_F(MongoWriterTest, ANameGivenTwiceHoldsItsLastValue) {
+  Begin("twice", {"id", "id", "x"});
+  const TFed fed = Feed({{"1", "2", "a"}, {"{broken}", "3", "b"}});
+  EXPECT_EQ(Dump("twice"), TStringList{"id=int64:2 x=string:a"});
+  ASSERT_EQ(fed.Texts.size(), 1u) << "an earlier value of the name is still checked";
+  EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 0 [], Value: {broken}");
+}
+
+}  // namespace
+}  // namespace vod::test
