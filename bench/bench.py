@@ -319,19 +319,31 @@ class Bench:
                     {"note": "insert of pre-built documents only"})
 
     def read_paths(self):
-        if self.args.read_program:
-            seconds, rss, out = timed([self.args.read_program, self.args.table],
-                                      self.mongo_env(), self.work, "read_convert")
-            figures = json.loads(out.strip().splitlines()[-1])
-            if figures["rows"] != self.args.rows:
-                raise RuntimeError("read-and-convert read %d rows" % figures["rows"])
-            self.record("read_convert", self.args.rows, seconds, rss,
-                        {"loop_seconds": figures["seconds"], "fetch_rows": figures["fetch_rows"]})
-        else:
-            self.results["notes"].append("read-and-convert skipped: no vod_bench_read program")
+        """Both short measurements in turn, several times; the medians count."""
         copy = "\\copy (select * from %s) to /dev/null" % self.args.table
-        seconds, rss, _ = timed(["psql", "-X", "-q", "-c", copy], self.env, self.work, "raw_copy")
-        self.record("raw_copy", self.args.rows, seconds, rss)
+        runs = {"read_convert": [], "raw_copy": []}
+        for i in range(self.args.repeat_short):
+            if self.args.read_program:
+                seconds, rss, out = timed([self.args.read_program, self.args.table],
+                                          self.mongo_env(), self.work, "read_convert_%d" % i)
+                figures = json.loads(out.strip().splitlines()[-1])
+                if figures["rows"] != self.args.rows:
+                    raise RuntimeError("read-and-convert read %d rows" % figures["rows"])
+                runs["read_convert"].append((seconds, rss, figures))
+            seconds, rss, _ = timed(["psql", "-X", "-q", "-c", copy], self.env, self.work,
+                                    "raw_copy_%d" % i)
+            runs["raw_copy"].append((seconds, rss, None))
+        if not self.args.read_program:
+            self.results["notes"].append("read-and-convert skipped: no vod_bench_read program")
+        for name, measured in runs.items():
+            if not measured:
+                continue
+            walls = sorted(m[0] for m in measured)
+            extra = {"runs_seconds": [round(m[0], 3) for m in measured]}
+            if measured[0][2]:
+                extra["fetch_rows"] = measured[0][2]["fetch_rows"]
+            self.record(name, self.args.rows, walls[len(walls) // 2],
+                        max(m[1] for m in measured), extra)
 
     def memory_at_5n(self):
         table5 = self.args.table + "_x5"
@@ -421,6 +433,8 @@ def main():
     parser.add_argument("--skip-5n", action="store_true", help="no memory run at 5 x N")
     parser.add_argument("--only", nargs="*", help="run only these steps: ours peer_a peer_b "
                         "ceiling read memory_5n")
+    parser.add_argument("--repeat-short", type=int, default=3,
+                        help="runs of the read-and-convert and raw COPY measurements (median)")
     parser.add_argument("--generate-only", action="store_true")
     args = parser.parse_args()
     if not re.fullmatch(r"[a-z_][a-z0-9_]*", args.table):
