@@ -228,5 +228,31 @@ TEST_F(MongoWriterTest, ANameGivenTwiceHoldsItsLastValue) {
   EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 0 [], Value: {broken}");
 }
 
+TEST_F(MongoWriterTest, RowsRefusedByTheFinalFlushAreReportedTogetherEachNamed) {
+  // Seven rows go out in commands of one, two and four documents; the last two, still held when
+  // the rows end, both repeat an _id.
+  Begin("flush", {"_id"});
+  TRows rows;
+  for (int i = 1; i <= 7; ++i) rows.push_back({std::to_string(i)});
+  rows.push_back({"1"});
+  rows.push_back({"2"});
+  const TFed fed = Feed(rows);
+  EXPECT_EQ(Dump("flush").size(), 7u);
+  ASSERT_EQ(fed.Texts.size(), 1u);
+  EXPECT_EQ(fed.Failed, 2);
+  EXPECT_EQ(fed.Rejected, (TRows{{"1"}, {"2"}}));
+  const std::string& text = fed.Texts[0];
+  EXPECT_EQ(text.rfind("Write Data Error, at:  Row 8\r\nCol: 0  Value: 1  Length: 1\r\n\r\n"
+                       "Command \"insert\" failed: E11000",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("\r\nWrite Data Error, at:  Row 9\r\nCol: 0  Value: 2  Length: 1\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(fed.Messages[0].rfind("Command \"insert\" failed: E11000", 0), 0u);
+  EXPECT_EQ(Writer().InsertCommands(), 5);
+}
+
 }  // namespace
 }  // namespace vod::test

@@ -1,0 +1,172 @@
+// Saved sessions with the real destination options, run by the session executor from PostgreSQL
+// into FerretDB: a many-to-many session run twice, the second time from the file saved after the
+// first run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "MongoWriterTestSupport.h"
+#include "app/IniFile.h"
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/LogConvertOutputer.h"
+#include "engine/TerminalProgress.h"
+#include "session/BrannocSessionObjectFactory.h"
+#include "session/ConvertSession.h"
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "source/SourceRegistration.h"
+#include "source/UniConnection.h"
+
+namespace vod::test {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void ApplyServer(TUniConnection& connection, const std::string& database) {
+  connection.Server = RequireEnv("VOD_TEST_PG_HOST");
+  connection.Port = std::atoi(RequireEnv("VOD_TEST_PG_PORT").c_str());
+  connection.Username = RequireEnv("VOD_TEST_PG_USER");
+  connection.Password = RequireEnv("VOD_TEST_PG_PASSWORD");
+  connection.Database = database;
+}
+
+// The PostgreSQL database of this test binary: made on first use, dropped at exit.
+struct TScratchDatabase {
+  std::string Name = "vod_mongo_test_" + std::to_string(getpid());
+  TScratchDatabase() {
+    TUniConnection admin;
+    ApplyServer(admin,
+                Env("VOD_TEST_PG_DATABASE").empty() ? "postgres" : Env("VOD_TEST_PG_DATABASE"));
+    admin.Open();
+    admin.Execute("DROP DATABASE IF EXISTS " + Name);
+    admin.Execute("CREATE DATABASE " + Name + " ENCODING 'UTF8' TEMPLATE template0");
+  }
+  ~TScratchDatabase() {
+    try {
+      TUniConnection admin;
+      ApplyServer(admin,
+                  Env("VOD_TEST_PG_DATABASE").empty() ? "postgres" : Env("VOD_TEST_PG_DATABASE"));
+      admin.Open();
+      admin.Execute("DROP DATABASE IF EXISTS " + Name + " WITH (FORCE)");
+    } catch (...) {
+    }
+  }
+};
+
+const std::string& ScratchDatabase() {
+  static TScratchDatabase database;
+  return database.Name;
+}
+
+class MongoSessionRunTest : public MongoTargetTest {
+ protected:
+  void SetUp() override {
+    MongoTargetTest::SetUp();
+    RegisterSourceClasses();
+    RequireEnv("VOD_TEST_PG_HOST");
+    source_ = std::make_unique<TDBObjectFactory>("Postgres");
+    ASSERT_TRUE(source_->GetLogon().LogonByParams({"username=" + RequireEnv("VOD_TEST_PG_USER"),
+                                                   "password=" + RequireEnv("VOD_TEST_PG_PASSWORD"),
+                                                   "server=" + RequireEnv("VOD_TEST_PG_HOST"),
+                                                   "port=" + RequireEnv("VOD_TEST_PG_PORT"),
+                                                   "database=" + ScratchDatabase()}));
+    sourceConvert_ = std::make_unique<TDBConvertObjectFactory>(&source_->GetConnection());
+    SetSourceObjectFactory(source_.get());
+    SetSourceConvertObjectFactory(sourceConvert_.get());
+    schema_ = "ms_" + std::to_string(getpid());
+    Sql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    Sql("CREATE SCHEMA " + schema_);
+    sessions_ = std::make_unique<TBrannocSessionObjectFactory>();
+  }
+  void TearDown() override {
+    try {
+      Sql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    } catch (const std::exception&) {
+    }
+    SetSourceObjectFactory(nullptr);
+    SetSourceConvertObjectFactory(nullptr);
+    sessions_.reset();
+    sourceConvert_.reset();
+    source_.reset();
+    MongoTargetTest::TearDown();
+  }
+
+  void Sql(const std::string& statement) { source_->GetConnection().Execute(statement); }
+
+  // Runs a session file the way the command line does; the session object stays for saving.
+  std::unique_ptr<TConvertSession> Run(const std::string& file, const std::string& logFile) {
+    std::unique_ptr<TConvertSession> session = sessions_->CreateSession(file);
+    std::unique_ptr<TLogConvertOutputer> outputer = sessions_->CreateOutputer(file, logFile);
+    outputer->SetTerminalProgress(nullptr);
+    std::unique_ptr<TConvertSessionExecutor> executor = sessions_->CreateExecutor();
+    executor->SetSession(session.get());
+    executor->SetOutputer(outputer.get());
+    EXPECT_TRUE(executor->Execute());
+    EXPECT_TRUE(executor->FailedItems.empty()) << ReadFile(logFile);
+    return session;
+  }
+
+  std::unique_ptr<TDBObjectFactory> source_;
+  std::unique_ptr<TDBConvertObjectFactory> sourceConvert_;
+  std::unique_ptr<TBrannocSessionObjectFactory> sessions_;
+  std::string schema_;
+};
+
+TEST_F(MongoSessionRunTest, ManyToManyRecordsTheMapsOfNewCollectionsAndAppliesThemLater) {
+  Sql("CREATE TABLE " + schema_ + ".alpha (id integer, name text, joined timestamp)");
+  Sql("INSERT INTO " + schema_ +
+      ".alpha VALUES (1, 'Ann', '2021-01-02 03:04:05.5'), (2, 'Bob', NULL)");
+  Sql("CREATE TABLE " + schema_ + ".beta (id integer, amount numeric(8,2), at timestamptz)");
+  Sql("INSERT INTO " + schema_ +
+      ".beta VALUES (1, 12.50, '2021-01-02 03:04:05+02'), (2, 7.25, NULL)");
+  Sql("CREATE TABLE " + schema_ + ".gamma (x integer)");
+  Sql("INSERT INTO " + schema_ + ".gamma VALUES (1)");
+
+  const std::string first = Path("tables.ula");
+  WriteFile(first,
+            "[Convert]\r\nConvertType=TableSetToMongoCollectionSet\r\nSourceType=TableSet\r\n"
+            "DestType=MongoCollectionSet\r\nSourceStoreType=\r\nSourceSchema=" +
+                schema_ +
+                "\r\nShowViews=0\r\nSelectedItems=alpha,beta\r\nColumns=\r\n"
+                "SelectedColumnNames=\r\nMapColumns=0\r\nSourceTable=alpha\r\nLoadType=Replace\r\n"
+                "IncludeAllSourceItems=1\r\n"
+                "CollectionMaps=-1;alpha;To Be Created|-1;beta;sales/2021|0;gamma;To Be Created\r\n"
+                "FieldsMaps=\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
+                "ErrorsToAllow=0\r\nLogFile=\r\n");
+  std::unique_ptr<TConvertSession> session = Run(first, Path("first.log"));
+  const TStringList alpha = {"id=int64:1 name=string:Ann joined=date:2021-01-02T03:04:05.500",
+                             "id=int64:2 name=string:Bob"};
+  EXPECT_EQ(Dump("alpha"), alpha);
+  EXPECT_EQ(Dump("sales_2021"), (TStringList{"id=int64:1 amount=double:12.5 "
+                                             "at=date:2021-01-02T01:04:05.000",
+                                             "id=int64:2 amount=double:7.25"}));
+  EXPECT_EQ(Dump("gamma"), TStringList{});
+  const std::string log = ReadFile(Path("first.log"));
+  EXPECT_NE(log.find("] From Table: " + schema_ + ".beta\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] To Collection: sales_2021\r\n"), std::string::npos) << log;
+
+  // Both collections were new: each got the map of all its table's columns under their own
+  // names, which saving the session keeps.
+  const std::string saved = Path("saved.ula");
+  session->SaveModels(saved);
+  const std::string maps = OpenIniFile(saved)->ReadString("Convert", "FieldsMaps", "");
+  EXPECT_EQ(maps,
+            "alpha=-1;id;id;;0|-1;name;name;;0|-1;joined;joined;;0,"
+            "beta=-1;id;id;;0|-1;amount;amount;;0|-1;at;at;;0");
+
+  // The second run finds both collections. Beta's edited map sends only its amounts, as
+  // "price"; alpha, whose map is gone, converts all its columns under their own names.
+  auto ini = OpenIniFile(saved);
+  ini->WriteString("Convert", "FieldsMaps", "beta=0;id;;;0|-1;amount;price;;0|0;at;;;0");
+  ini->UpdateFile();
+  Run(saved, Path("second.log"));
+  EXPECT_EQ(Dump("alpha"), alpha);
+  EXPECT_EQ(Dump("sales_2021"), (TStringList{"price=double:12.5", "price=double:7.25"}));
+}
+
+}  // namespace
+}  // namespace vod::test
