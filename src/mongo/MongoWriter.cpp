@@ -601,7 +601,7 @@ void TMongoWriter::Settle(bool final) {
     resolveAll = true;
   }
   if (resolveAll) {
-    while (held_ > 0) SendHeld(singles_ > 0 ? 1 : held_);
+    while (held_ > 0) SendHeld(singles_ > 0 ? 1 : std::min(held_, MaxBatch()));
     PopResolved();
     if (refused_ == 0) return;
     if (final || alone || errors_ + refused_ > maxErrors_) Report(-1);

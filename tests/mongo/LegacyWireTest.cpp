@@ -6,6 +6,7 @@
 #include "mongo/MongoAuth.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoWire.h"
+#include "mongo/MongoWriter.h"
 
 namespace vod {
 namespace {
@@ -251,6 +252,54 @@ TEST(LegacyWire, RefusedConnectionAndUnknownHost) {
     EXPECT_STREQ(e.what(), "Connection refused");
   }
   EXPECT_THROW(wire.Open("no-such-host.invalid", 27017), ETcpSocketError);
+}
+
+TEST(LegacyWire, TheWriterSendsOneDocumentPerInsertAndReportsTheRefusedRow) {
+  TScriptedPeer peer({
+      LegacyHandshake(),
+      Answer({"ok", 1.0, "n", 1}),
+      [](const TPeerRequest& r) {
+        TDocumentRef error =
+            BuildBSONDocument({"index", 0, "code", 11000, "errmsg", "E11000 duplicate key"});
+        TDocumentRef reply = BuildBSONDocument({"ok", 1.0, "n", 0});
+        reply->SetItem("writeErrors", TVarArray{varVariant, {TVariant(error)}});
+        return std::vector<std::string>{ReplyFrame(r.RequestID, {reply})};
+      },
+      Answer({"ok", 1.0, "n", 1}),
+  });
+  TMongoConnection connection;
+  connection.Wire = OpenWire(peer);
+  TMongoWriter writer;
+  writer.SetConnection(&connection);
+  writer.Collection = "people";
+  writer.LoadType = "Append";
+  writer.BatchSize = 1000;
+  writer.SetFieldNames({"_id"});
+  writer.SetRunLimits(0, 0);
+  writer.BeforeWork();
+  std::vector<std::string> reports;
+  for (const char* id : {"1", "1", "2"}) {
+    writer.NewRecord();
+    writer.SetValue(0, id);
+    try {
+      writer.Write();
+    } catch (const std::exception& e) {
+      reports.push_back(writer.BatchErrorText() + "|" + e.what());
+    }
+  }
+  writer.FlushBatch();
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         "Write Data Error, at:  Row 2\r\nCol: 0  Value: 1  Length: 1\r\n|"
+                         "Command \"insert\" failed: E11000 duplicate key (code 11000)"});
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    ASSERT_TRUE(requests[i].Query);
+    EXPECT_EQ(requests[i].Query->FirstKey(), "insert");
+    const TVarArray* documents = requests[i].Query->Item("documents").Array();
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(documents->Items.size(), 1u);
+  }
 }
 
 }  // namespace
