@@ -446,12 +446,19 @@ def pg_primary_key(pg, database, schema, table):
 
 
 def key_text(value):
-    """A key value of a document in the form PostgreSQL prints it."""
+    """A key value, of a document or as PostgreSQL prints it, in one form: numbers (also number
+    texts such as "06897", which the conversion may store as the integer 6897) as their decimal
+    value, other values as text."""
     if isinstance(value, bool):
         return "true" if value else "false"
-    if isinstance(value, float) and value.is_integer():
-        return str(int(value))
-    return str(value)
+    text = str(value)
+    try:
+        number = decimal.Decimal(text)
+    except decimal.InvalidOperation:
+        return text
+    if not number.is_finite():
+        return text
+    return str(number.normalize()) if number != number.to_integral() else str(int(number))
 
 
 # --------------------------------------------------------------------------------- session files
@@ -768,7 +775,7 @@ def totals_lines(count, word, failed_names=()):
              "Failed (partly) %d %s" % (len(failed_names), word)]
     if failed_names:
         lines.append("Failed (partly) %s:" % word)
-        lines += list(failed_names)
+        lines += list(failed_names)  # texts or compiled patterns
     return lines
 
 
@@ -829,7 +836,7 @@ class E2ETestCase(unittest.TestCase):
             by_key[k] = document
         self.assertEqual(len(documents), len(rows), "documents and rows differ in number")
         for row in rows:
-            k = tuple(row[c] for c in key)
+            k = tuple(key_text(row[c]) for c in key)
             self.assertIn(k, by_key, "no document for the row %r" % (row,))
             document = by_key[k]
             for name, dest in zip(names, fields):

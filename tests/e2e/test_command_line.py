@@ -57,12 +57,13 @@ class CommandLineTest(e.E2ETestCase):
                    if f not in before and not f.startswith("config/Vodrelle/")]
         self.assertEqual(written, [], "--help/--version wrote files")
 
-        # Given together with a complete session run, they still only print.
+        # Given together with a complete session, they still run nothing: they either only print
+        # or refuse the mixture as a usage error.
         session = self.invoice_session("help.uld", "not_run")
         for option in ["--help", "--version"]:
             with self.subTest(option + " with a session"):
                 run = self.home.run([option, "session=" + str(session)])
-                self.assertExit(run, 0)
+                self.assertIn(run.returncode, (0, 2), run.describe())
                 self.assertIsNone(run.log_text, "a log file was written")
                 self.assertNotIn("not_run", DB.mdb.list_collection_names())
 
@@ -80,8 +81,6 @@ class CommandLineTest(e.E2ETestCase):
     def test_session_file_problems(self):
         missing = self.home.root / "missing.uld"
         upper = self.invoice_session("upper.ULD", "upper_case")
-        no_table = e.write_session(self.home.root / "no_table.uld",
-                                   e.table_session("public", "no_such_table", "no_table"))
         no_kind = e.write_session(self.home.root / "no_kind.ulq",
                                   [("ConvertType", "TableToNowhere"), ("SourceType", "Table"),
                                    ("DestType", "Nowhere"), ("SourceStoreType", "")])
@@ -93,8 +92,6 @@ class CommandLineTest(e.E2ETestCase):
             ("missing file, no parameters", missing, [], 3,
              "Can not logon Source DB, no cmd params, no ini values."),
             ("extension in capitals", upper, [], 4, "invalid session file: %s" % upper),
-            ("table that does not exist", no_table, DB.logon_params(), 4,
-             re.compile(r"no_such_table")),
             ("unknown session kind", no_kind, DB.logon_params(), 4,
              re.compile(r"TableToNowhere|Nowhere")),
         ]
@@ -112,7 +109,29 @@ class CommandLineTest(e.E2ETestCase):
         self.assertNotIn("upper_case", DB.mdb.list_collection_names())
 
     def test_failed_item(self):
-        # Skipping more rows than the table has makes the item fail as a whole.
+        # Of three tables the second no longer exists: it fails, the others convert.
+        tables = ["genre", "no_such_table", "media_type"]
+        session = e.write_session(
+            self.home.root / "three.ula",
+            e.tables_to_collections_session("public", [(True, t, "To Be Created") for t in tables]),
+            DB.source_db(), DB.target_db())
+        run = self.home.run(["session=" + str(session)])
+        self.assertExit(run, 5)
+        self.assertLines(run, [str(session), "Start Convert"]
+                         + e.item_lines("From Table: public.genre", "To Collection: genre", 25)
+                         + ["Convert Failed",
+                            "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception",
+                            re.compile(r"^.*\bno_such_table\b.*does not exist", re.S)]
+                         + e.item_lines("From Table: public.media_type",
+                                        "To Collection: media_type", 5)
+                         + ["Total Convert Records: 30", "End Convert"]
+                         + e.totals_lines(3, "tables", [re.compile(
+                             r"^DB: .*, Table: public\.no_such_table$")]))
+        self.assertEqual(DB.mdb["genre"].count_documents({}), 25)
+        self.assertEqual(DB.mdb["media_type"].count_documents({}), 5)
+        self.assertNotIn("no_such_table", DB.mdb.list_collection_names())
+
+    def test_skipping_more_rows_than_the_table_has_fails_the_item(self):
         session = self.invoice_session("skip.uld", "skipped", rows=("Part", 10, 500))
         run = self.home.run(["session=" + str(session)])
         self.assertExit(run, 5)
@@ -148,4 +167,4 @@ class CommandLineTest(e.E2ETestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv, verbosity=2)

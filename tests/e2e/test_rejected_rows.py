@@ -53,6 +53,7 @@ class RejectedRowsTest(e.E2ETestCase):
         return run, session, documents, bad_file
 
     def check_run(self, run, session, documents, bad_file, rejected, stored_positions, stopped):
+        """stopped: the maximum error count that ended the item, or None."""
         self.assertExit(run, 5)
         rows = e.dups_rows()
         # The documents: exactly the rows that were not refused, with their own values.
@@ -75,7 +76,7 @@ class RejectedRowsTest(e.E2ETestCase):
         self.assertEqual(len(errors), len(rejected), run.describe())
         for message, position in zip(errors, rejected):
             self.assertRegex(message, r"\bRow %d\b" % position)
-        tail = ([re.compile(re.escape("Maxinum error count (%d) exceeded. ") + "$")]
+        tail = ([re.compile("^" + re.escape("Maxinum error count (%d) exceeded. " % stopped) + "$")]
                 if stopped else [])
         tail += [re.compile(r"^On record index \d+, Please see the Bad File: %s\.$"
                             % re.escape(str(bad_file)))]
@@ -106,7 +107,7 @@ class RejectedRowsTest(e.E2ETestCase):
         for name, batch_size in [("batch1", 1), ("batch1000", 1000), ("default", None)]:
             result = self.run_dups(name, batch_size, errors_to_allow=0)
             with self.subTest(batch_size=batch_size):
-                self.check_run(*result, rejected, stored, stopped=False)
+                self.check_run(*result, rejected, stored, stopped=None)
             runs.append((name, result))
         self.compare_runs(runs)
 
@@ -118,10 +119,10 @@ class RejectedRowsTest(e.E2ETestCase):
         for name, batch_size in [("batch1", 1), ("batch1000", 1000)]:
             result = self.run_dups(name, batch_size, errors_to_allow=2)
             with self.subTest(batch_size=batch_size):
-                self.check_run(*result, rejected, stored, stopped=True)
+                self.check_run(*result, rejected, stored, stopped=2)
             runs.append((name, result))
         self.compare_runs(runs)
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv, verbosity=2)

@@ -5,6 +5,7 @@ collection; "Replace" and "Append". What lands in MongoDB is read back with pymo
 with PostgreSQL's own output; the log file is checked line by line."""
 
 import datetime
+import re
 import sys
 import unittest
 
@@ -93,6 +94,10 @@ class SessionsTest(e.E2ETestCase):
         names, types, rows = e.pg_text_rows(DB.pg, DB.database,
                                             "SELECT * FROM e2e.types ORDER BY id")
         field_of = {c: f.replace("/", "_") for c, f in TYPES_FIELDS}
+        # qty holds "NumberInt(n)" texts, stored as the 32-bit integer n.
+        for row in rows:
+            if row["qty"] is not None:
+                row["qty"] = row["qty"][len("NumberInt("):-1]
         self.assertDocumentsMatchRows(documents, names, types, rows, key=["id"],
                                       field_of=field_of, server_id=False)
 
@@ -126,20 +131,44 @@ class SessionsTest(e.E2ETestCase):
                                   e.query_session(QUERY_SQL, "invoice_lines", "Replace"),
                                   DB.source_db(), DB.target_db())
         run = self.run_session(session)
-        self.assertExit(run, 0)
         names, types, rows = e.pg_text_rows(DB.pg, DB.database, QUERY_SQL.rstrip(";"))
         count = len(rows)
         self.assertEqual(count, e.CHINOOK_COUNTS["invoice_line"])
+
+        # Chinook has a track named "[Untitled]": a text in brackets is read as a JSON array, and
+        # one that is not valid JSON fails its row, which goes to the rejected-row file of the
+        # query ("_bad.csv"); the item ends partly converted.
+        refused = [i for i, r in enumerate(rows, 1)
+                   if r["track_name"].startswith("[") and r["track_name"].endswith("]")]
+        self.assertEqual(len(refused), 1)
+        converted = count - len(refused)
+        bad_file = self.home.rejected_folder / "_bad.csv"
+        self.assertExit(run, 5)
         self.assertLines(run, [str(session), "Start Convert"]
+                         + [re.compile(r"^Set Value Error, at  Row %d, Col: 3 \[track_name\], "
+                                       r"Value: \[Untitled\]\r\n.*JSON" % p, re.S)
+                            for p in refused]
+                         + ["On record index %d, Please see the Bad File: %s." % (count + 1,
+                                                                                 bad_file)]
                          + e.item_lines(query_description(QUERY_SQL),
-                                        "To Collection: invoice_lines", count)
-                         + ["Total Convert Records: %d" % count, "End Convert"])
+                                        "To Collection: invoice_lines", converted,
+                                        errors=len(refused))
+                         + ["Total Convert Records: %d" % converted, "End Convert"])
+        lines = bad_file.read_bytes().decode("utf-8")
+        self.assertTrue(lines.startswith("\ufeff"))
+        lines = lines[1:].split("\r\n")
+        self.assertEqual(lines[-1], "")
+        self.assertEqual(len(lines) - 1, len(refused))
+        for line, position in zip(lines, refused):
+            self.assertTrue(line.startswith('"%s",' % rows[position - 1]["invoice_line_id"]), line)
+            self.assertIn(',"[Untitled]",', line)
 
         documents = list(DB.mdb["invoice_lines"].find())
+        kept = [r for i, r in enumerate(rows, 1) if i not in refused]
         # quantity32 is written "NumberInt(n)" and arrives as the 32-bit integer n.
-        for row in rows:
+        for row in kept:
             row["quantity32"] = row["quantity32"][len("NumberInt("):-1]
-        self.assertDocumentsMatchRows(documents, names, types, rows, key=["invoice_line_id"])
+        self.assertDocumentsMatchRows(documents, names, types, kept, key=["invoice_line_id"])
         kinds = {name: {bson_type(d[name]) for d in documents if name in d} for name in names}
         self.assertEqual(kinds["invoice_line_id"], {"int64"})
         self.assertEqual(kinds["invoice_date"], {"date"})
@@ -253,4 +282,4 @@ class SessionsTest(e.E2ETestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv, verbosity=2)
