@@ -215,6 +215,11 @@ echo
 echo "Program exit code: $RC"
 echo "Session file:      $SESSION"
 echo "Log file:          $LOG"
+if [ -f "$LOG" ]; then
+  # Rows the target refused are kept in rejected-row files, which the log names.
+  { grep -o 'Please see the Bad File: .*\.' "$LOG" || true; } |
+    sed 's/^Please see the Bad File: \(.*\)\.$/Rejected rows:     \1/' | sort -u
+fi
 if [ "$OWN_SERVERS" = "1" ]; then
   echo "(The servers were throw-away ones on loopback and stop now; set VOD_PG_* and VOD_MONGO_*"
   echo " to convert into servers of your own.)"
