@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/AppSettings.h"
+#include "app/Log.h"
 
 namespace vod {
 namespace {
@@ -866,11 +867,39 @@ void TMongoInsertBuffer::Send() {
   CheckCommandReply(*replyDocument_, "insert");
 }
 
+namespace {
+
+// The refused documents of a write error, in order of their positions (all below count).
+std::vector<TInsertOutcome::TRefused> RefusedOf(const EMongoWriteError& e, int count) {
+  std::vector<TInsertOutcome::TRefused> refused;
+  for (const TMongoWriteError& w : e.WriteErrors) {
+    if (w.Index < 0 || w.Index >= count) throw e;
+    refused.push_back(
+        {w.Index, w.Code,
+         "Command \"insert\" failed: " + w.Message + " (code " + std::to_string(w.Code) + ")"});
+  }
+  std::sort(refused.begin(), refused.end(),
+            [](const auto& a, const auto& b) { return a.Index < b.Index; });
+  return refused;
+}
+
+}  // namespace
+
 TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
   if (inDocument_) DiscardDocument();
   TInsertOutcome outcome;
   if (count <= 0 || count_ == 0) return outcome;
   if (count > count_) count = count_;
+  outcome.Sent = count;
+  // How many documents leave the buffer once the refused ones are known.
+  const auto settle = [&](std::vector<TInsertOutcome::TRefused> refused) {
+    if (ordered_ && !refused.empty()) {
+      refused.resize(1);
+      outcome.Kept = count - refused.front().Index - 1;
+    }
+    outcome.Refused = std::move(refused);
+    return count - outcome.Kept;
+  };
   if (!opMsg_) {
     // Legacy servers take the documents as the array of one command document, which cannot be
     // cut short in place: only whole batches go out here, and the documents that are to stay
@@ -888,26 +917,14 @@ TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
     try {
       Send();
     } catch (const EMongoWriteError& e) {
-      if (e.WriteConcernFailed || e.WriteErrors.empty()) {
-        restore();
-        throw;
-      }
-      const TMongoWriteError* first = &e.WriteErrors.front();
-      for (const TMongoWriteError& w : e.WriteErrors)
-        if (w.Index < first->Index) first = &w;
-      outcome.Stored = std::clamp(first->Index, 0, count);
-      outcome.FailedIndex = outcome.Stored;
-      outcome.Code = first->Code;
-      outcome.Message = "Command \"insert\" failed: " + first->Message + " (code " +
-                        std::to_string(first->Code) + ")";
       restore();
-      DropFirst(outcome.FailedIndex + 1);
+      if (e.WriteConcernFailed || e.WriteErrors.empty()) throw;
+      DropFirst(settle(RefusedOf(e, count)));
       return outcome;
     } catch (...) {
       restore();
       throw;
     }
-    outcome.Stored = count;
     return outcome;
   }
   const std::size_t end =
@@ -925,20 +942,15 @@ TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
     CheckCommandReply(*replyDocument_, "insert");
   } catch (const EMongoWriteError& e) {
     if (e.WriteConcernFailed || e.WriteErrors.empty()) throw;
-    const TMongoWriteError* first = &e.WriteErrors.front();
-    for (const TMongoWriteError& w : e.WriteErrors)
-      if (w.Index < first->Index) first = &w;
-    if (first->Index < 0 || first->Index >= count) throw;
-    outcome.Stored = first->Index;
-    outcome.FailedIndex = first->Index;
-    outcome.Code = first->Code;
-    outcome.Message = "Command \"insert\" failed: " + first->Message + " (code " +
-                      std::to_string(first->Code) + ")";
-    DropFirst(first->Index + 1);
-    return outcome;
+    DropFirst(settle(RefusedOf(e, count)));
   }
-  outcome.Stored = count;
-  DropFirst(count);
+  std::int64_t stored = 0;
+  if (replyDocument_->Item("n").TryInt64(stored) &&
+      stored != count - outcome.Kept - static_cast<int>(outcome.Refused.size()))
+    GlobalLogger().Debug("TMongoInsertBuffer: the server stored " + std::to_string(stored) +
+                         " of " + std::to_string(count) + " documents and refused " +
+                         std::to_string(outcome.Refused.size()));
+  if (outcome.Refused.empty()) DropFirst(count);
   return outcome;
 }
 

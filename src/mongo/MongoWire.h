@@ -157,15 +157,19 @@ class TMongoWireQuery {
 
 // What SendFirst did with the documents it sent.
 struct TInsertOutcome {
-  // Documents the server stored, from the front.
-  int Stored = 0;
-  // Position (among the documents sent) of the document the server refused, or -1. With an
-  // ordered insert the server stops there: the documents after it were not stored.
-  int FailedIndex = -1;
-  int Code = 0;
-  // The server's message for the refused document, as "Command "insert" failed: <errmsg>
-  // (code <code>)".
-  std::string Message;
+  struct TRefused {
+    int Index = 0;  // position among the documents sent
+    int Code = 0;
+    // The server's message: "Command "insert" failed: <errmsg> (code <code>)".
+    std::string Message;
+  };
+  int Sent = 0;
+  // The documents the server refused, in order. Every other document sent was stored, except
+  // the Kept ones.
+  std::vector<TRefused> Refused;
+  // Documents behind the refused one of an ordered insert, which the server did not try: they
+  // stay in the buffer, ahead of those not sent.
+  int Kept = 0;
 };
 
 // Collects documents for one insert command in a reusable message buffer, so that a writer can
@@ -203,11 +207,12 @@ class TMongoInsertBuffer {
   // errors raise EMongoWriteError, whose indexes count from the first document of this batch).
   // The buffer is empty afterwards, also when the command failed.
   void Send();
-  // Sends the first count documents as one ordered insert and keeps every document the server
-  // did not take: after a refused document (reported in the outcome, not raised) the documents
-  // behind it stay in the buffer, in order, ahead of the ones not sent, for the next command.
-  // Failures of the command as a whole (a reply with "ok" other than 1, transport errors) raise
-  // and leave all documents in the buffer. On servers without OP_MSG, count must be Count().
+  // Sends the first count documents as one insert. Refused documents are reported in the
+  // outcome (not raised). An unordered insert tries every document, so all of them leave the
+  // buffer; an ordered one stops at the first refused document, and the documents behind it stay
+  // in the buffer, in order, ahead of the ones not sent. Failures of the command as a whole (a
+  // reply with "ok" other than 1, transport errors) raise and leave all documents in the buffer.
+  // On servers without OP_MSG, count must be Count().
   TInsertOutcome SendFirst(int count);
   // Removes the first count documents (for example after the command carrying them failed).
   void DropFirst(int count);

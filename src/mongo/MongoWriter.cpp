@@ -298,7 +298,8 @@ TMongoInsertBuffer& TMongoWriter::Buffer() {
     }
     buffer_ = std::make_unique<TMongoInsertBuffer>(wire);
     bufferWire_ = &wire;
-    buffer_->Start(Collection);
+    // Unordered: the server tries every document and names each one it refuses.
+    buffer_->Start(Collection, false);
   }
   return *buffer_;
 }
@@ -624,23 +625,16 @@ void TMongoWriter::Settle(bool final) {
 
 void TMongoWriter::SendHeld(int count) {
   count = std::clamp(count, 1, held_);
-  // The first count held rows, in order.
-  const auto heldRow = [this](int k) -> TRow& {
-    for (std::size_t i = 0; i < count_; ++i) {
-      TRow& row = At(i);
-      if (row.State == TRowState::Pending && k-- == 0) return row;
-    }
-    throw EMongoException("TMongoWriter: held row missing");
-  };
-  const auto fail = [&](int n, const std::string& message) {
-    for (int k = 0; k < n; ++k) {
-      TRow& row = heldRow(0);
-      row.State = TRowState::Failed;
-      row.SetValueFailed = false;
-      row.Message = message;
-      --held_;
-      ++refused_;
-    }
+  // The first count held rows, in order: the documents of the command.
+  sending_.clear();
+  for (std::size_t i = 0; i < count_ && static_cast<int>(sending_.size()) < count; ++i)
+    if (At(i).State == TRowState::Pending) sending_.push_back(&At(i));
+  const auto fail = [this](TRow& row, const std::string& message) {
+    row.State = TRowState::Failed;
+    row.SetValueFailed = false;
+    row.Message = message;
+    --held_;
+    ++refused_;
   };
   TInsertOutcome outcome;
   ++insertCommands_;
@@ -655,27 +649,32 @@ void TMongoWriter::SendHeld(int count) {
       return;
     }
     buffer_->DropFirst(1);
-    fail(1, e.what());
+    fail(*sending_.front(), e.what());
     if (singles_ > 0) --singles_;
     return;
   } catch (const std::exception& e) {
     // Transport failures: the rows that were on their way count as not stored.
     sendAt_ = 1;
     if (buffer_) buffer_->DropFirst(count);
-    fail(count, e.what());
+    for (TRow* row : sending_) fail(*row, e.what());
     singles_ = std::max(0, singles_ - count);
     return;
   }
-  for (int k = 0; k < outcome.Stored; ++k) {
-    heldRow(0).State = TRowState::Stored;
-    --held_;
+  std::size_t next = 0;
+  const int tried = count - outcome.Kept;
+  for (int k = 0; k < tried; ++k) {
+    TRow& row = *sending_[static_cast<std::size_t>(k)];
+    if (next < outcome.Refused.size() && outcome.Refused[next].Index == k) {
+      fail(row, outcome.Refused[next++].Message);
+    } else {
+      row.State = TRowState::Stored;
+      --held_;
+    }
   }
-  if (outcome.FailedIndex >= 0) {
-    fail(1, outcome.Message);
+  if (!outcome.Refused.empty())
     sendAt_ = 1;
-  } else {
+  else
     sendAt_ = std::min(sendAt_ * 2, MaxBatch());
-  }
   singles_ = std::max(0, singles_ - count);
 }
 

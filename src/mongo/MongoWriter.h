@@ -37,19 +37,22 @@ struct TMongoFieldDecision {
 // what its field's first value looked like (an ISO date-time, a 64-bit integer, a floating-point
 // number, a boolean, or text). A value that does not fit its field's kind is stored as its text.
 //
-// Documents are encoded straight into the outgoing insert command. Rows are sent as ordered
-// inserts of several documents, yet every row keeps the outcome it would have had on its own:
-// when the server refuses a document, the documents before it are stored, the refused row is
-// reported by itself (through the converter's batch path: one Write call raises for it, with
-// the same texts the converter gives a row refused alone), and the rows behind it go into the
-// next command. Reports come in row order. The number of rows held back is limited so that the
-// converter's maximum error count stops the run at the same row as with one insert per row (see
-// SetRunLimits); one insert per row ("[MongoWrite] BatchSize=1" in config.ini) gives exactly
-// that behaviour, and so do a run limit that is not known and servers without OP_MSG.
+// Documents are encoded straight into the outgoing insert command. Several rows share one insert
+// command, yet every row keeps the outcome it would have had on its own. The commands are
+// unordered, so the server tries every document in turn and names each one it refuses (an
+// ordered insert is meant to stop at the first refused document, but not every compatible server
+// keeps to that: FerretDB goes on with its next internal chunk of documents, so the outcome of
+// the documents behind a refused one would be unknown). A refused row is reported by itself
+// through the converter's batch path: one Write call raises for it, with the texts the converter
+// gives a row refused alone, and reports keep to row order. The number of rows held back is
+// limited so that the converter's maximum error count stops the run at the same row as with one
+// insert per row (see SetRunLimits). One insert per row ("[MongoWrite] BatchSize=1" in
+// config.ini) is exactly the behaviour of inserting each row alone, and so is a writer whose run
+// limits are not known, or a server without OP_MSG.
 //
-// Rows the writer holds back are reported later than the row they belong to; only several
-// refused rows found by the same final flush (or by the last check before the maximum error
-// count is reached) are reported together, in one entry that lists each of them.
+// Rows held back are reported later than the row they belong to; only several refused rows found
+// by the same final flush (or by the last check before the maximum error count is reached) are
+// reported together, in one entry that lists each of them.
 class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
  public:
   static constexpr int kDefaultBatchSize = 1000;
@@ -197,6 +200,7 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
 
   TReport report_;
   int insertCommands_ = 0;
+  std::vector<TRow*> sending_;  // the rows of the command being sent
 };
 
 }  // namespace vod

@@ -251,7 +251,7 @@ TEST_F(MongoWriterTest, RowsRefusedByTheFinalFlushAreReportedTogetherEachNamed) 
             std::string::npos)
       << text;
   EXPECT_EQ(fed.Messages[0].rfind("Command \"insert\" failed: E11000", 0), 0u);
-  EXPECT_EQ(Writer().InsertCommands(), 5);
+  EXPECT_EQ(Writer().InsertCommands(), 4) << "1, 2, 4 documents, then the last two together";
 }
 
 }  // namespace
