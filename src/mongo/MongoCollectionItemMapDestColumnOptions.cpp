@@ -44,6 +44,17 @@ TStringList SplitFieldsMaps(std::string_view text) {
   return entries;
 }
 
+std::string MatchCollection(const std::string& sourceName, const TStringList& collections) {
+  std::string name = sourceName;
+  const std::size_t cut = name.find_last_of("\\:");
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  for (const std::string& collection : collections)
+    if (collection == name) return collection;
+  return ToBeCreatedMarker;
+}
+
 void TMongoCollectionItemMapDestColumnOptions::SaveToFile(const std::string& fileName,
                                                           const std::string& section) {
   TStringList entries;

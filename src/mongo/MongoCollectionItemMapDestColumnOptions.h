@@ -35,6 +35,11 @@ class TMongoCollectionItemMapDestColumnOptions : public TItemMapDestColumnOption
   bool NewCollection = false;
 };
 
+// The collection a source table is matched to automatically on the collection-map page: the
+// entry of collections equal to the source name cut after its last backslash or ":" and without
+// its last "." and what follows; ToBeCreatedMarker ("To Be Created") when there is none.
+std::string MatchCollection(const std::string& sourceName, const TStringList& collections);
+
 // The entries of a "FieldsMaps" value: split at commas; an entry enclosed in double quotes keeps
 // its commas and blanks, and a doubled quote inside stands for one; other double quotes are
 // dropped.

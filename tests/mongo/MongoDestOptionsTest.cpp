@@ -184,6 +184,22 @@ TEST_F(MongoDestOptionsTest, CollectionMapsKeepIncludedTablesAndFieldMapsSurvive
   EXPECT_FALSE(reloaded.SameAs(maps));
 }
 
+TEST(MatchCollectionTest, StripsThePathAndTheLastDottedPart) {
+  const TStringList collections = {"a", "orders", "x.y", "sales"};
+  struct Case {
+    const char* source;
+    const char* collection;
+  };
+  const Case cases[] = {{"a.b", "a"},
+                        {"orders", "orders"},
+                        {"x.y.z", "x.y"},
+                        {"db\\sales.csv", "sales"},
+                        {"c:sales", "sales"},
+                        {"Orders", "To Be Created"},
+                        {"customers", "To Be Created"}};
+  for (const Case& c : cases) EXPECT_EQ(MatchCollection(c.source, collections), c.collection);
+}
+
 TEST(SplitFieldsMapsTest, ReadsPlainAndQuotedEntries) {
   struct Case {
     const char* text;
