@@ -254,5 +254,41 @@ TEST_F(MongoWriterTest, RowsRefusedByTheFinalFlushAreReportedTogetherEachNamed) 
   EXPECT_EQ(Writer().InsertCommands(), 4) << "1, 2, 4 documents, then the last two together";
 }
 
+TEST_F(MongoWriterTest, RunLimitsDecideHowRowsAreSentAndHowTheyAreNumbered) {
+  struct Case {
+    const char* name;
+    bool known;
+    int maxErrors;
+    int rowOffset;
+    int commands;  // insert commands for 8 rows
+    const char* position;
+  };
+  const Case cases[] = {
+      {"unknown limits: every row alone", false, 0, 0, 8, "Row 7"},
+      // Commands of 1, 2 and 4 rows (the refused row 7 among them), then row 8 alone.
+      {"no maximum", true, 0, 0, 4, "Row 7"},
+      {"a row window after 10 rows", true, 0, 10, 4, "Row 17"},
+      // At most one row may be held while no error was counted: pairs, then row 8 alone.
+      {"a maximum of one error", true, 1, 0, 5, "Row 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dest_ = std::make_unique<TMongoCollectionDestOptions>();
+    Begin("limits", {"_id"}, "Replace");
+    if (c.known)
+      Writer().SetRunLimits(c.maxErrors, c.rowOffset);
+    else
+      Writer().ClearRunLimits();
+    // Rows 1-6 and 8 are new, row 7 repeats the _id of row 1.
+    const TFed fed = Feed({{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"1"}, {"8"}});
+    EXPECT_EQ(Dump("limits").size(), 7u);
+    ASSERT_EQ(fed.Texts.size(), 1u);
+    EXPECT_EQ(fed.Texts[0].rfind(std::string("Write Data Error, at:  ") + c.position + "\r\n", 0),
+              0u)
+        << fed.Texts[0];
+    EXPECT_EQ(Writer().InsertCommands(), c.commands);
+  }
+}
+
 }  // namespace
 }  // namespace vod::test
