@@ -328,6 +328,7 @@ TMongoWriter::TRow& TMongoWriter::PushRow() {
   row.State = TRowState::Open;
   row.Values.clear();
   row.Ends.clear();
+  row.Refused = false;
   row.SetValueFailed = false;
   row.Column = 0;
   row.Message.clear();
@@ -354,6 +355,7 @@ void TMongoWriter::ClearRows() {
 void TMongoWriter::FailRow(TRow& row, bool setValue, int column, std::string message) {
   if (document_ && buffer_) buffer_->DiscardDocument();
   document_ = nullptr;
+  row.Refused = true;
   row.SetValueFailed = setValue;
   row.Column = column;
   row.Message = std::move(message);
@@ -383,7 +385,7 @@ void TMongoWriter::SetValue(int index, std::string_view text) {
   if (row.State != TRowState::Open) return;
   row.Values.append(text);
   row.Ends.push_back(static_cast<std::uint32_t>(row.Values.size()));
-  if (!row.Message.empty()) return;  // the row is refused already
+  if (row.Refused) return;
   if (index < 0 || static_cast<std::size_t>(index) >= fields_.size()) {
     FailRow(row, true, index, "List index out of bounds (" + std::to_string(index) + ")");
     return;
@@ -556,7 +558,7 @@ void TMongoWriter::Write() {
   if (count_ == 0) return;
   TRow& row = At(count_ - 1);
   if (row.State != TRowState::Open) return;
-  if (!row.Message.empty()) {
+  if (row.Refused) {
     row.State = TRowState::Failed;
     ++refused_;
   } else {

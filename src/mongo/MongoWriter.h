@@ -133,6 +133,7 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
     TRowState State = TRowState::Open;
     std::string Values;               // the value texts, back to back
     std::vector<std::uint32_t> Ends;  // end offset of each value in Values
+    bool Refused = false;             // refused before it reached the server
     bool SetValueFailed = false;      // refused while its values were set (else by the server)
     int Column = 0;                   // the column whose value was refused
     std::string Message;
