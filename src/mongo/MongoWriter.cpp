@@ -432,6 +432,10 @@ void TMongoWriter::EncodeValue(const TField& field, std::string_view v) {
     json += '}';
     const TDocumentRef holder = NewBSONDocument();
     LoadJsonInto(json, *holder);
+    // Only the array itself: a text such as [1], "x": [2] is not one array and must not add
+    // other fields to the document.
+    if (holder->Count() != 1 || !holder->Item(name).IsArray())
+      throw EJsonDecodeException("JSON array expected: " + std::string(v));
     w.AppendValue(name, holder->Item(name), true);
     return;
   }

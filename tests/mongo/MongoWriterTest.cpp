@@ -193,17 +193,21 @@ TEST_F(MongoWriterTest, ValuesTheRulesCannotReadRefuseTheirRowOnly) {
                          {"3", "NumberInt(x)"},
                          {"4", "[x]"},
                          {"5", R"(ISODate("2020-13-01"))"},
-                         {"6", "fine"}});
+                         {"6", "fine"},
+                         {"7", R"([1], "k": [2])"}});
   EXPECT_EQ(Dump("bad"), (TStringList{"k=int64:1 v=string:ok", "k=int64:6 v=string:fine"}));
-  ASSERT_EQ(fed.Texts.size(), 4u);
+  ASSERT_EQ(fed.Texts.size(), 5u);
   EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 1 [], Value: {not json}");
   EXPECT_EQ(fed.Texts[1], "Set Value Error, at  Row 3, Col: 1 [], Value: NumberInt(x)");
   EXPECT_EQ(fed.Messages[1], "'x' is not a valid integer value");
   EXPECT_EQ(fed.Rejected, (TRows{{"2", "{not json}"},
                                  {"3", "NumberInt(x)"},
                                  {"4", "[x]"},
-                                 {"5", R"(ISODate("2020-13-01"))"}}));
-  EXPECT_EQ(fed.Failed, 4);
+                                 {"5", R"(ISODate("2020-13-01"))"},
+                                 {"7", R"([1], "k": [2])"}}));
+  EXPECT_EQ(fed.Messages[4], R"(JSON array expected: [1], "k": [2])")
+      << "a text that is not one array adds no other field";
+  EXPECT_EQ(fed.Failed, 5);
 }
 
 TEST_F(MongoWriterTest, WithoutAFieldListTheSourcesColumnsKeepTheirNames) {
