@@ -67,13 +67,10 @@ void TConvertItem::Prepare() {
   if (DataWriter == nullptr) throw Exception("TConvertItem.Prepare: the destination has no writer");
 
   Debug("ConfigDataReaderWithConvertRowsSelectOptions");
+  rowWindow_.reset();
   if (LowerCase(RowsSelectOptions->LoadRowsType) == "part") {
     const int skip = RowsSelectOptions->SkipRows;
-    const int count = DataReader->RecordCount();
-    if (count > 0 && count < skip + 1) {
-      throw Exception("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" +
-                      std::to_string(count) + ")");
-    }
+    CheckSkipRows(DataReader->RecordCount());
     rowWindow_ =
         std::make_unique<TPartRowDataReader>(DataReader, RowsSelectOptions->LoadRows, skip + 1);
     DataReader = rowWindow_.get();
@@ -95,7 +92,18 @@ void TConvertItem::Prepare() {
   Debug(DataWriter->DescribeWriter());
 }
 
+void TConvertItem::CheckSkipRows(int count) const {
+  const int skip = RowsSelectOptions->SkipRows;
+  if (count > 0 && count < skip + 1) {
+    throw Exception("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" +
+                    std::to_string(count) + ")");
+  }
+}
+
 void TConvertItem::DoAfterDataReaderOpen() {
+  // A database reader counts its rows only when it opens, so the window is checked again here:
+  // skipping past the end must fail the item, not convert nothing and report success.
+  if (rowWindow_) CheckSkipRows(rowWindow_->Inner()->RecordCount());
   BadFileCreator->SetReader(DataReader);
   const int readColumns = DataReader->FieldCount();
   const int writeColumns = static_cast<int>(DataWriter->FieldNames().size());

@@ -62,6 +62,8 @@ class TConvertItem : public TObject {
   virtual bool EndsDestination() const;
 
  private:
+  // Fails the item when the rows to skip reach the reader's known row count.
+  void CheckSkipRows(int count) const;
   std::unique_ptr<TPartRowDataReader> rowWindow_;
 };
 
