@@ -9,6 +9,7 @@
 
 namespace vod {
 
+class TDataReader;
 class TTableStruct;
 
 // Rows of sample values of a source (up to 10 rows, each the texts of all columns).
@@ -43,6 +44,11 @@ class TDataWriter : public TObject {
   virtual std::string DestDescription() const { return ""; }
   virtual bool NeedsSourceStruct() const { return true; }
   virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}
+  // Called once the reader is open, before the first row: the reader whose rows arrive (it stands
+  // on each row while the row is written, so its PositionText names the row) and the run's
+  // maximum error count (0: none). A writer that holds rows back uses them to give every row the
+  // outcome and the texts it would have had if it had been written alone.
+  virtual void BeginRun(const TDataReader& /*reader*/, int /*maxErrors*/) {}
   virtual bool WantsSourceSample() const { return false; }
   virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
 

@@ -50,6 +50,7 @@ void TGridDataConverter::Init() {
   Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
   BadFileCreator->StartCreate();
   FieldCount = Reader->FieldCount();
+  Writer->BeginRun(*Reader, MaxErrors);
 }
 
 bool TGridDataConverter::SkipConvert() {

@@ -37,19 +37,6 @@ void TMongoCollectionDestOptions::LoadFromFile(const std::string& fileName,
   if (!fields.empty())
     for (const std::string& name : SplitText(fields, "|"))
       AddField(TDestItemInfo{name, "", "", false});
-  int maxErrors = 0, rowOffset = 0;
-  ReadRunLimits(fileName, section, maxErrors, rowOffset);
-  SetRunLimits(maxErrors, rowOffset);
-}
-
-void TMongoCollectionDestOptions::ReadRunLimits(const std::string& fileName,
-                                                const std::string& section, int& maxErrors,
-                                                int& rowOffset) {
-  auto ini = OpenIniFile(fileName);
-  maxErrors = ini->ReadInteger(section, "ErrorsToAllow", TConvertMiscOptions::DefaultErrorsToAllow);
-  rowOffset = LowerCase(ini->ReadString(section, "LoadRowsType", "")) == "part"
-                  ? ini->ReadInteger(section, "SkipRows", 0)
-                  : 0;
 }
 
 bool TMongoCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
@@ -80,21 +67,13 @@ TMongoWriter& TMongoCollectionDestOptions::Writer() const {
   return *writer;
 }
 
-void TMongoCollectionDestOptions::SetRunLimits(int maxErrors, int rowOffset) {
-  limitsKnown_ = true;
-  maxErrors_ = maxErrors;
-  rowOffset_ = rowOffset;
-}
-
 void TMongoCollectionDestOptions::PrepareWriter() {
   TMongoWriter& writer = Writer();
   writer.Collection = Collection;
   writer.LoadType = LoadType;
   writer.SetFieldNames(DestFieldNames);
-  if (limitsKnown_)
-    writer.SetRunLimits(maxErrors_, rowOffset_);
-  else
-    writer.ClearRunLimits();
+  // The converter hands the writer its reader and error budget when the run begins.
+  writer.ClearRunLimits();
 }
 
 void TMongoCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names) {

@@ -21,15 +21,13 @@ class TMongoCollectionDestOptions : public TDestOptions {
   ~TMongoCollectionDestOptions() override;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
-  // Also reads the session's maximum error count and row window (see SetRunLimits), which the
-  // writer needs to send several rows per command without changing any row's outcome.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   // Collection and LoadType equal (exactly) and the base's comparison.
   bool SameAs(const TDataConvertModel& other) const override;
   // CollectionFields := the field names of the collection's first document.
   void AfterLoad() override;
   void CreateWriter() override;
-  // Gives the writer Collection, LoadType, the field names and the run limits.
+  // Gives the writer Collection, LoadType and the field names.
   void PrepareWriter() override;
   bool NeedsRefreshAfterFirst() const override { return true; }
   // The second and later tables of a many-to-one run convert all their columns under their own
@@ -39,15 +37,6 @@ class TMongoCollectionDestOptions : public TDestOptions {
   std::string GetDescription() const override { return "Collection: " + Collection; }
   std::string GetItemText() const override { return Collection; }
 
-  // The maximum error count of the run (0: none) and the rows skipped before the first row that
-  // is read. LoadFromFile takes them from the session's keys "ErrorsToAllow", "LoadRowsType" and
-  // "SkipRows"; whoever builds or changes a session in memory sets them here. Until they are
-  // known the writer sends every row on its own.
-  void SetRunLimits(int maxErrors, int rowOffset);
-  bool RunLimitsKnown() const { return limitsKnown_; }
-  int RunMaxErrors() const { return maxErrors_; }
-  int RunRowOffset() const { return rowOffset_; }
-
   // The writer (the same object as DataWriter()).
   TMongoWriter& Writer() const;
 
@@ -55,16 +44,6 @@ class TMongoCollectionDestOptions : public TDestOptions {
   std::string LoadType;
   // The top-level field names of the collection's first document; refreshed, never saved.
   TStringList CollectionFields;
-
-  // Reads the run limits from a session file's section (the maximum error count defaults to 50,
-  // the session's own default). Shared with the collection-set options.
-  static void ReadRunLimits(const std::string& fileName, const std::string& section, int& maxErrors,
-                            int& rowOffset);
-
- private:
-  bool limitsKnown_ = false;
-  int maxErrors_ = 0;
-  int rowOffset_ = 0;
 };
 
 }  // namespace vod

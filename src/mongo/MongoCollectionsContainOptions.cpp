@@ -28,8 +28,6 @@ void TMongoCollectionsContainOptions::SaveToFile(const std::string& fileName,
 void TMongoCollectionsContainOptions::LoadFromFile(const std::string& fileName,
                                                    const std::string& section) {
   LoadType = OpenIniFile(fileName)->ReadString(section, "LoadType", "");
-  TMongoCollectionDestOptions::ReadRunLimits(fileName, section, maxErrors_, rowOffset_);
-  limitsKnown_ = true;
 }
 
 bool TMongoCollectionsContainOptions::SameAs(const TDataConvertModel& other) const {
@@ -54,7 +52,6 @@ void TMongoCollectionsContainOptions::ConfigureDestOptions(TDestOptions& destOpt
                     destOptions.ClassName() + " is not a TMongoCollectionDestOptions");
   dest->Collection = SanitizeItemName(item.Name);
   dest->LoadType = LoadType;
-  if (limitsKnown_) dest->SetRunLimits(maxErrors_, rowOffset_);
   dest->ClearFields();
   dest->AfterLoad();
 }

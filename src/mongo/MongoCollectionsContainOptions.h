@@ -37,11 +37,6 @@ class TMongoCollectionsContainOptions : public TDestSetContainOptions {
   TStringList CollectionNames;
   // The application's target factory (not owned); null until the application set one up.
   TMongoObjectFactory* ObjectFactory = nullptr;
-
- private:
-  bool limitsKnown_ = false;
-  int maxErrors_ = 0;
-  int rowOffset_ = 0;
 };
 
 }  // namespace vod

@@ -11,6 +11,7 @@
 #include "app/Log.h"
 #include "app/Utf8.h"
 #include "engine/BadFileCreator.h"
+#include "engine/DataReader.h"
 #include "mongo/BSONWriter.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoErrors.h"
@@ -207,10 +208,16 @@ void TMongoWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
   if (fieldNames_.empty()) SetFieldNames(sourceNames_);
 }
 
+void TMongoWriter::BeginRun(const TDataReader& reader, int maxErrors) {
+  SetRunLimits(maxErrors, 0);
+  reader_ = &reader;
+}
+
 void TMongoWriter::SetRunLimits(int maxErrors, int rowOffset) {
   limitsKnown_ = true;
   maxErrors_ = std::max(0, maxErrors);
   rowOffset_ = std::max(0, rowOffset);
+  reader_ = nullptr;
 }
 
 const TMongoFieldDecision* TMongoWriter::DecisionOf(const std::string& fieldName) const {
@@ -324,7 +331,7 @@ TMongoWriter::TRow& TMongoWriter::PushRow() {
     head_ = 0;
   }
   TRow& row = At(count_++);
-  row.Position = 0;
+  row.Position.clear();
   row.State = TRowState::Open;
   row.Values.clear();
   row.Ends.clear();
@@ -371,7 +378,9 @@ void TMongoWriter::NewRecord() {
     ++errors_;
   }
   TRow& row = PushRow();
-  row.Position = rowOffset_ + ++rowNumber_;
+  ++rowNumber_;
+  row.Position =
+      reader_ ? reader_->PositionText() : " Row " + std::to_string(rowOffset_ + rowNumber_);
   try {
     document_ = &Buffer().BeginDocument();
   } catch (const std::exception& e) {
@@ -716,7 +725,7 @@ std::string TMongoWriter::SourceName(int column) const {
 
 // The texts the converter gives a row that fails alone.
 std::string TMongoWriter::ComposeText(const TRow& row) const {
-  const std::string position = " Row " + std::to_string(row.Position);
+  const std::string& position = row.Position;
   if (row.SetValueFailed) {
     std::string text = "Set Value Error, at " + position + ", Col: " + std::to_string(row.Column) +
                        " [" + SourceName(row.Column) + "], Value: ";

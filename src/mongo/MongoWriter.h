@@ -46,7 +46,7 @@ struct TMongoFieldDecision {
 // through the converter's batch path: one Write call raises for it, with the texts the converter
 // gives a row refused alone, and reports keep to row order. The number of rows held back is
 // limited so that the converter's maximum error count stops the run at the same row as with one
-// insert per row (see SetRunLimits). One insert per row ("[MongoWrite] BatchSize=1" in
+// insert per row (see BeginRun). One insert per row ("[MongoWrite] BatchSize=1" in
 // config.ini) is exactly the behaviour of inserting each row alone, and so is a writer whose run
 // limits are not known, or a server without OP_MSG.
 //
@@ -94,12 +94,16 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   void NewDocument();
   // When LoadType is "replace" in any case: drops the collection. Errors are only logged.
   void DropCollectionIfNeed();
-  // The run's maximum error count (0: none; negative values count as none) and the rows the
-  // reader skips before its first row (row numbers in error texts count from the source's first
-  // row). Without them the writer sends every row alone, since it cannot know where the
-  // converter would stop.
+  // The converter tells the writer the reader and the maximum error count of the run; without
+  // them the writer sends every row alone, since it cannot know where the converter would stop.
+  void BeginRun(const TDataReader& reader, int maxErrors) override;
+  // The same without a reader (row numbers then count from rowOffset + 1), for callers that
+  // drive the writer themselves.
   void SetRunLimits(int maxErrors, int rowOffset);
-  void ClearRunLimits() { limitsKnown_ = false; }
+  void ClearRunLimits() {
+    limitsKnown_ = false;
+    reader_ = nullptr;
+  }
 
   // The decision for a field (by its name as stored, "/" already replaced); null when none yet.
   const TMongoFieldDecision* DecisionOf(const std::string& fieldName) const;
@@ -129,7 +133,7 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
 
   // One row from NewRecord until its outcome is reported.
   struct TRow {
-    int Position = 0;
+    std::string Position;  // " Row " + the row's number, as the reader names it
     TRowState State = TRowState::Open;
     std::string Values;               // the value texts, back to back
     std::vector<std::uint32_t> Ends;  // end offset of each value in Values
@@ -198,6 +202,7 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   bool limitsKnown_ = false;
   int maxErrors_ = 0;
   int rowOffset_ = 0;
+  const TDataReader* reader_ = nullptr;  // not owned; the reader of the current run
 
   TReport report_;
   int insertCommands_ = 0;

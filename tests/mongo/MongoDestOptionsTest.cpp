@@ -67,37 +67,12 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsCompareNameAndLoadTypeExactlyAndTh
   EXPECT_TRUE(base->NeedsRefreshAfterFirst());
 }
 
-TEST_F(MongoDestOptionsTest, TheRunLimitsComeFromTheSessionsOwnKeys) {
-  struct Case {
-    const char* keys;
-    int maxErrors;
-    int rowOffset;
-  };
-  const Case cases[] = {
-      {"", 50, 0},
-      {"ErrorsToAllow=0\r\nLoadRowsType=All\r\nSkipRows=5\r\n", 0, 0},
-      {"ErrorsToAllow=3\r\nLoadRowsType=part\r\nSkipRows=10\r\n", 3, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    const std::string file = Path("limits.uld");
-    WriteFile(file, std::string("[Convert]\r\nCollection=c\r\n") + c.keys);
-    TMongoCollectionDestOptions options;
-    EXPECT_FALSE(options.RunLimitsKnown());
-    options.LoadFromFile(file, "Convert");
-    EXPECT_TRUE(options.RunLimitsKnown());
-    EXPECT_EQ(options.RunMaxErrors(), c.maxErrors);
-    EXPECT_EQ(options.RunRowOffset(), c.rowOffset);
-  }
-}
-
 TEST_F(MongoDestOptionsTest, CollectionOptionsReadTheCollectionsFieldsAndPrepareTheirWriter) {
   Command(R"({insert: "people", documents: [{_id: 1, name: "Ann", age: 30}, {_id: 2, x: 1}]})");
   TMongoCollectionDestOptions options;
   options.Collection = "people";
   options.LoadType = "Append";
   for (const char* f : {"name", "home/town"}) options.AddField({f, "", "", false});
-  options.SetRunLimits(5, 0);
   options.PrepareConvert();
   EXPECT_EQ(options.CollectionFields, (TStringList{"_id", "name", "age"}));
   TMongoWriter& writer = options.Writer();
@@ -119,7 +94,7 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsReadTheCollectionsFieldsAndPrepare
 TEST_F(MongoDestOptionsTest, CollectionSetNamesEachItemsCollectionAndKnowsWhichExist) {
   Command(R"({insert: "Orders", documents: [{_id: 1, total: 2}]})");
   const std::string file = Path("set.ula");
-  WriteFile(file, "[Convert]\r\nLoadType=Replace\r\nErrorsToAllow=7\r\n");
+  WriteFile(file, "[Convert]\r\nLoadType=Replace\r\n");
   TMongoCollectionsContainOptions contain;
   contain.LoadFromFile(file, "Convert");
   contain.AfterLoad();
@@ -135,7 +110,6 @@ TEST_F(MongoDestOptionsTest, CollectionSetNamesEachItemsCollectionAndKnowsWhichE
   EXPECT_EQ(dest.Collection, "sales_2021_Orders");
   EXPECT_EQ(dest.LoadType, "Replace");
   EXPECT_TRUE(dest.DestFieldNames.empty());
-  EXPECT_EQ(dest.RunMaxErrors(), 7);
   contain.ConfigureDestOptions(dest, TReferableItems{"Orders"});
   EXPECT_EQ(dest.CollectionFields, (TStringList{"_id", "total"}));
 

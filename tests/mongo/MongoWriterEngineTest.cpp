@@ -129,7 +129,6 @@ class MongoWriterEngineTest : public MongoTargetTest {
     TMongoCollectionDestOptions dest;
     dest.Collection = "dups";
     dest.LoadType = "Replace";
-    dest.SetRunLimits(maxErrors, 0);
     TRowsReader reader({"_id", "label", "n"}, DupRows(), badFile);
     TRowsItem item;
     item.Reader = &reader;

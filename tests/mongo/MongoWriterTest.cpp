@@ -41,8 +41,8 @@ class MongoWriterTest : public MongoTargetTest {
     dest_->LoadType = loadType;
     dest_->ClearFields();
     for (const std::string& f : fields) dest_->AddField(TDestItemInfo{f, "", "", false});
-    dest_->SetRunLimits(0, 0);
     dest_->PrepareWriter();
+    Writer().SetRunLimits(0, 0);
     Writer().BatchSize = batchSize;
     Writer().BeforeWork();
   }
@@ -212,8 +212,8 @@ TEST_F(MongoWriterTest, ValuesTheRulesCannotReadRefuseTheirRowOnly) {
 
 TEST_F(MongoWriterTest, WithoutAFieldListTheSourcesColumnsKeepTheirNames) {
   dest_->Collection = "own";
-  dest_->SetRunLimits(0, 0);
   dest_->PrepareWriter();
+  Writer().SetRunLimits(0, 0);
   TTableStruct source;
   source.FieldNames = {"id", "name"};
   source.Fields = {"id", "name"};
