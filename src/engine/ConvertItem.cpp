@@ -60,6 +60,12 @@ void TConvertItem::Prepare() {
   } else if (DestOptions->NeedsRefreshAfterFirst()) {
     Debug("SourceOptions.SelectAllColumns");
     SourceOptions->SelectAllColumns();
+    // The reader was set up for the first table's selection; it must now deliver every column in
+    // the order of the field list the destination takes, or values would land under the names of
+    // other columns.
+    SourceOptions->RefreshTableStruct();
+    SourceOptions->OpenReader();
+    DataReader = &SourceOptions->DataReader();
     Debug("DestOptions.RefreshAfterNTo1First");
     DestOptions->RefreshAfterNTo1First(SourceOptions->SourceColumnNames);
     DataWriter = DestOptions->DataWriter();

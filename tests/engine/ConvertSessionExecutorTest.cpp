@@ -113,6 +113,26 @@ TEST_F(ExecutorTest, OneItemSessionWritesNoItemTotals) {
       << "no copy of the session in command-line mode";
 }
 
+// The later tables of a many-to-one run convert all their columns under their own names; a column
+// selection made on the first table must not leave their reader delivering only those columns
+// under the names of the first ones.
+TEST_F(ExecutorTest, LaterTablesOfOneCollectionDeliverEveryColumnUnderItsOwnName) {
+  StoreTables()["t1"] = {{"id", "name", "extra"}, {{"1", "a", "x1"}}, ""};
+  auto session = ManyTables({"t1", "t3"}, "all");
+  TSourceOptions& source = session->CurrentSourceOptions();
+  source.MapColumns = true;
+  source.SelectedColumnIndexes = {"2", "0"};
+  source.SelectedColumnNames = {"extra", "id"};
+  auto& dest = dynamic_cast<TStoreCollectionDestOptions&>(session->CurrentDestOptions());
+  dest.DestFieldNames = {"note", "key"};
+
+  EXPECT_TRUE(Run(*session));
+  const TStoreCollection& all = StoreCollections()["all"];
+  EXPECT_EQ(all.Fields, (TStringList{"id", "name", "extra"}));
+  EXPECT_EQ(all.Documents,
+            (std::vector<TStringList>{{"x1", "1"}, {"5", "e", "x5"}, {"6", "f", "x6"}}));
+}
+
 TEST_F(ExecutorTest, ItemThatCannotBeConfiguredFailsAloneAndTheTotalsSaySo) {
   auto session = ManyTables({"t1", "missing", "t3"}, "all");
   using Kind = TItemGridView::TColumnKind;
