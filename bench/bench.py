@@ -21,6 +21,7 @@ from pathlib import Path
 
 import psycopg2
 import pymongo
+import pymongo.errors
 
 BENCH = Path(__file__).resolve().parent
 REPO = BENCH.parent
@@ -178,17 +179,23 @@ def timed(command, env, work, name, shell=False):
     return seconds, rss, out.read_text(errors="replace")
 
 
-def count_and_drop(config, collection, expected, keep=False):
+def stored_count(database, collection):
+    """The number of documents of a collection from the server's collection statistics: counting
+    with a query makes FerretDB read every document into memory, which at 5 x N exhausts it."""
+    try:
+        return int(database.command("collStats", collection)["count"])
+    except pymongo.errors.OperationFailure:
+        return database[collection].estimated_document_count()
+
+
+def count_and_drop(config, collection, expected):
     client = config.mongo_client()
-    coll = client[config.mongo_database][collection]
-    count = coll.count_documents({})
-    sample = coll.find_one({"big": {"$exists": True}}, {"_id": 0})
-    if not keep:
-        coll.drop()
+    database = client[config.mongo_database]
+    count = stored_count(database, collection)
+    database[collection].drop()
     client.close()
     if count != expected:
         raise RuntimeError("%s holds %d documents, not %d" % (collection, count, expected))
-    return sample
 
 
 def drop(config, collection):

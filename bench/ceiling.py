@@ -35,10 +35,10 @@ def main():
     collection = client[os.environ["VOD_MONGO_DATABASE"]][collection_name]
     collection.database.command("ping")
     start = time.perf_counter()
-    result = collection.insert_many(ready, ordered=False)
+    collection.insert_many(ready, ordered=False)
     seconds = time.perf_counter() - start
     client.close()
-    print(json.dumps({"documents": len(result.inserted_ids), "seconds": round(seconds, 3)}))
+    print(json.dumps({"documents": len(ready), "seconds": round(seconds, 3)}))
 
 
 if __name__ == "__main__":

@@ -184,6 +184,7 @@ import os
 import sys
 
 import pymongo
+import pymongo.errors
 
 e = os.environ
 kwargs = {}
@@ -199,7 +200,10 @@ print("Collections in MongoDB database %s (%s:%s):" % (db.name, e["VOD_MONGO_HOS
                                                         e["VOD_MONGO_PORT"]))
 total = 0
 for name in names:
-    count = db[name].count_documents({})
+    try:  # the server's statistics: no need to read every document
+        count = int(db.command("collStats", name)["count"])
+    except pymongo.errors.OperationFailure:
+        count = db[name].count_documents({})
     total += count
     print("  %-24s %8d documents" % (name, count))
 print("  %-24s %8d documents in %d collections" % ("total", total, len(names)))
