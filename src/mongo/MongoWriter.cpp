@@ -30,7 +30,14 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A whole number: an optional sign and decimal digits, nothing else, within 64 bits.
+// Digits that start with a zero followed by another digit ("06897"): a code such as a postal
+// code or an account number, whose leading zeros a number would lose.
+bool HasLeadingZero(std::string_view digits) {
+  return digits.size() > 1 && digits[0] == '0' && IsDigit(digits[1]);
+}
+
+// A whole number: an optional sign and decimal digits without leading zeros, nothing else,
+// within 64 bits.
 bool ParseWholeNumber(std::string_view v, std::int64_t& out) {
   std::size_t i = 0;
   bool negative = false;
@@ -38,7 +45,7 @@ bool ParseWholeNumber(std::string_view v, std::int64_t& out) {
     negative = v[0] == '-';
     i = 1;
   }
-  if (i == v.size()) return false;
+  if (i == v.size() || HasLeadingZero(v.substr(i))) return false;
   for (std::size_t j = i; j < v.size(); ++j)
     if (!IsDigit(v[j])) return false;
   std::uint64_t magnitude = 0;
@@ -55,12 +62,13 @@ bool ParseWholeNumber(std::string_view v, std::int64_t& out) {
   return true;
 }
 
-// A decimal floating-point number with "." as separator: sign, digits with an optional fraction
-// (or a fraction alone), an optional exponent; nothing else. Values beyond the double range are
-// not numbers.
+// A decimal floating-point number with "." as separator: sign, digits without leading zeros
+// with an optional fraction (or a fraction alone), an optional exponent; nothing else. Values
+// beyond the double range are not numbers.
 bool ParseDecimalNumber(std::string_view v, double& out) {
   std::size_t i = 0;
   if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+  if (HasLeadingZero(v.substr(i))) return false;
   std::size_t digits = 0;
   while (i < v.size() && IsDigit(v[i])) ++i, ++digits;
   if (i < v.size() && v[i] == '.') {

@@ -349,9 +349,13 @@ def same_value(pg_type, pg_text, value):
         return pg_text.lower() in ("true", "false") and value == (pg_text.lower() == "true")
     if kind in ("int32", "int64"):
         try:
-            return decimal.Decimal(pg_text) == value
+            same = decimal.Decimal(pg_text) == value
         except decimal.InvalidOperation:
             return False
+        # A number stored from a text column prints as the text did: codes keep leading zeros.
+        if pg_type not in ("numeric", "real", "double precision", "integer", "bigint", "smallint"):
+            same = same and str(value) == pg_text
+        return same
     if kind == "double":
         try:
             expected = float(pg_text)
@@ -447,8 +451,7 @@ def pg_primary_key(pg, database, schema, table):
 
 def key_text(value):
     """A key value, of a document or as PostgreSQL prints it, in one form: numbers (also number
-    texts such as "06897", which the conversion may store as the integer 6897) as their decimal
-    value, other values as text."""
+    texts) as their decimal value, other values as text."""
     if isinstance(value, bool):
         return "true" if value else "false"
     text = str(value)

@@ -132,7 +132,8 @@ class SupportTest(unittest.TestCase):
             ("numeric", "12.50", 12.5, True),
             ("numeric", "12.50", "12.5", True),       # decimal text when stored as a string
             ("numeric", "12.50", 12.51, False),
-            ("character varying", "0171", Int64(171), True),
+            ("character varying", "0171", Int64(171), False),  # a code keeps its leading zero
+            ("character varying", "0171", "0171", True),
             ("character varying", "abc", "abd", False),
             ("boolean", "true", True, True),
             ("boolean", "false", True, False),

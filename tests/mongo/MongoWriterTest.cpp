@@ -133,6 +133,19 @@ TEST_F(MongoWriterTest, EveryValueTakesTheTypeItsShapeAndItsFieldCallFor) {
   EXPECT_EQ(w.FieldNames()[14], "a_b");
 }
 
+// Codes with leading zeros (postal codes, account numbers) keep them: such a text is no number,
+// neither as a field's first value nor in a field already decided to be numeric.
+TEST_F(MongoWriterTest, TextsWithLeadingZerosStayText) {
+  Begin("codes", {"zip", "code", "ratio"});
+  const TFed fed = Feed({{"06897", "12345", "0.5"}, {"10115", "007", "00.5"}, {"0", "0", "-0.25"}});
+  EXPECT_TRUE(fed.Messages.empty()) << JoinText(fed.Messages, "\n");
+  const TStringList documents = Dump("codes");
+  ASSERT_EQ(documents.size(), 3u);
+  EXPECT_EQ(documents[0], "zip=string:06897 code=int64:12345 ratio=double:0.5");
+  EXPECT_EQ(documents[1], "zip=string:10115 code=string:007 ratio=string:00.5");
+  EXPECT_EQ(documents[2], "zip=string:0 code=int64:0 ratio=double:-0.25");
+}
+
 TEST_F(MongoWriterTest, DecisionsHoldForTheWritersLifeAcrossDestinations) {
   Begin("first", {"n", "when"});
   Feed({{"5", "2021-01-01T00:00:00"}});
