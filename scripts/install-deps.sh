@@ -74,7 +74,12 @@ ferretdb_bin() { echo "$(go env GOPATH)/bin/ferretdb"; }
 ferretdb_ok() {
   local bin
   bin="$(ferretdb_bin)"
-  [ -x "$bin" ] && "$bin" --version 2>/dev/null | grep -q "^version: ${FERRETDB_VERSION}\$"
+  [ -x "$bin" ] || return 1
+  # Read the whole output first: grep -q would stop reading early, and under pipefail the
+  # SIGPIPE of the writer would count as a failed check.
+  local version
+  version="$("$bin" --version 2>/dev/null)" || return 1
+  grep -q "^version: ${FERRETDB_VERSION}\$" <<<"$version"
 }
 
 if ! ferretdb_ok; then
