@@ -49,6 +49,8 @@ std::unique_ptr<TUniQuery> TUniDBReader::NewQuery(bool recordCounting) const {
   query->SetFetchRows(fetchRows_);
   query->QueryRecCount = recordCounting;
   query->SpecificOptions["FetchAll"] = "False";
+  // A reader goes through its rows once, start to end: they come through COPY in one round trip.
+  query->Streamed = true;
   return query;
 }
 

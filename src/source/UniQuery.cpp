@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "app/Log.h"
 #include "app/TextUtils.h"
 
 namespace vod {
@@ -88,9 +90,12 @@ void TUniQuery::Open() {
   }
 }
 
-bool TUniQuery::OpenStatement(const std::string& statement) {
+bool TUniQuery::OpenStatement(const std::string& statement, bool last) {
   Close();
   if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  if (Streamed && last && Params.empty() && IsCursorStatement(statement) &&
+      TryOpenStream(statement))
+    return true;
   if (IsCursorStatement(statement) && TryOpenCursor(statement)) return true;
   TPgResult result = Connection->Execute(CursorBody(statement), Params);
   if (!result.ReturnsRows()) return false;
@@ -126,6 +131,43 @@ bool TUniQuery::TryOpenCursor(const std::string& statement) {
   }
   DescribeColumns(block_.Handle());
   eof_ = blockRows_ == 0;
+  return true;
+}
+
+bool TUniQuery::TryOpenStream(const std::string& statement) {
+  const std::string body = CursorBody(statement);
+  pg_conn* conn = Connection->Handle();
+  // The columns and their types, before any row: from the statement's description.
+  TPgResult prepared(PQprepare(conn, "", body.c_str(), 0, nullptr));
+  if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
+    Connection->RaiseResultError(prepared.Handle());
+  TPgResult described(PQdescribePrepared(conn, ""));
+  if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
+    Connection->RaiseResultError(described.Handle());
+  statement_ = statement;
+  // Counted now: once the rows flow, no other statement can run until the stream ends.
+  try {
+    streamCount_ = CountStatementRows();
+  } catch (const EDatabaseError& error) {
+    GlobalLogger().Debug("count query error: " + body + "\r\n" + error.what());
+    streamCount_ = -1;
+  }
+  // Array types of their own are looked up on the connection: before the rows start.
+  DescribeColumns(described.Handle());
+  auto stream = std::make_unique<TPgCopyStream>(*Connection);
+  try {
+    stream->Start(body);
+  } catch (const EDatabaseError& error) {
+    statement_.clear();
+    fields_.clear();
+    // Statements COPY cannot take (SELECT ... INTO, data-modifying WITH) go the other ways.
+    if (error.SqlState == "42601" || error.SqlState == "0A000") return false;
+    throw;
+  }
+  stream_ = std::move(stream);
+  active_ = true;
+  recNo_ = 1;
+  eof_ = !stream_->ReadRow();
   return true;
 }
 
@@ -178,6 +220,10 @@ void TUniQuery::DescribeColumns(pg_result* result) {
 void TUniQuery::Next() {
   if (!active_ || eof_) return;
   ++recNo_;
+  if (stream_) {
+    eof_ = !stream_->ReadRow();
+    return;
+  }
   if (++blockRow_ < blockRows_) return;
   if (!cursorName_.empty() && !lastBlock_) {
     FetchBlock();
@@ -208,21 +254,29 @@ void TUniQuery::CheckRow(int index) const {
 
 bool TUniQuery::IsNull(int index) const {
   CheckRow(index);
+  if (stream_) return stream_->IsNull(index);
   return PQgetisnull(block_.Handle(), blockRow_, index) != 0;
 }
 
 std::string_view TUniQuery::RawValue(int index) const {
   CheckRow(index);
+  if (stream_) return stream_->Value(index);
   return std::string_view(PQgetvalue(block_.Handle(), blockRow_, index),
                           static_cast<std::size_t>(PQgetlength(block_.Handle(), blockRow_, index)));
 }
 
 std::string_view TUniQuery::Value(int index) {
   CheckRow(index);
-  pg_result* result = block_.Handle();
-  if (PQgetisnull(result, blockRow_, index)) return {};
-  std::string_view raw(PQgetvalue(result, blockRow_, index),
-                       static_cast<std::size_t>(PQgetlength(result, blockRow_, index)));
+  std::string_view raw;
+  if (stream_) {
+    if (stream_->IsNull(index)) return {};
+    raw = stream_->Value(index);
+  } else {
+    pg_result* result = block_.Handle();
+    if (PQgetisnull(result, blockRow_, index)) return {};
+    raw = std::string_view(PQgetvalue(result, blockRow_, index),
+                           static_cast<std::size_t>(PQgetlength(result, blockRow_, index)));
+  }
   const TUniField& field = fields_[static_cast<std::size_t>(index)];
   if (TrimFixedChar && field.type == ftFixedChar) {
     while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
@@ -232,7 +286,12 @@ std::string_view TUniQuery::Value(int index) {
 }
 
 int TUniQuery::RecordCount() {
+  if (stream_) return streamCount_;
   if (!QueryRecCount) throw Exception("Record counting is off");
+  return CountStatementRows();
+}
+
+int TUniQuery::CountStatementRows() {
   if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
   const std::string statement = statement_.empty() ? SQL : statement_;
   TPgResult result =
@@ -253,6 +312,8 @@ void TUniQuery::CloseCursor() {
 }
 
 void TUniQuery::Close() {
+  stream_.reset();  // an unfinished stream is canceled
+  streamCount_ = -1;
   CloseCursor();
   block_ = TPgResult();
   fields_.clear();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/Object.h"
 #include "source/FieldType.h"
+#include "source/PgCopyStream.h"
 #include "source/PgValueText.h"
 #include "source/UniConnection.h"
 
@@ -45,6 +47,11 @@ class TUniQuery : public TObject {
   bool TrimFixedChar = false;
   // "FetchAll" = "True" fetches the whole result in one block.
   std::map<std::string, std::string> SpecificOptions;
+  // Reads a row-returning statement without parameters through COPY in one round trip instead
+  // of a cursor fetched block by block (the fastest way to read a whole result). Nothing else
+  // may be sent on the connection until the query is closed; the row count, when wanted, is
+  // taken before the rows start.
+  bool Streamed = false;
 
   // Rows per fetch, limited to 1..65535.
   void SetFetchRows(int rows);
@@ -77,17 +84,22 @@ class TUniQuery : public TObject {
   // The view stays valid until the next call of Value, Next or Close.
   std::string_view Value(int index);
   // The row count of the statement: runs "select count(1) from (" + statement + ") a". Raises
-  // when record counting is off or the statement cannot be counted.
+  // when record counting is off or the statement cannot be counted. A streamed query answers the
+  // count it took before its rows started (-1 when that failed).
   int RecordCount();
 
   // For the script runner: open on statement (which it has already split off). Returns false
-  // when the statement turned out not to return rows (it has run then).
-  bool OpenStatement(const std::string& statement);
+  // when the statement turned out not to return rows (it has run then). A statement that other
+  // statements follow is never streamed (they must run while its rows are read).
+  bool OpenStatement(const std::string& statement, bool last = true);
   // For the script runner: hold the whole result of statement, which has already run.
   void OpenWhole(TPgResult result, const std::string& statement);
 
  private:
   bool TryOpenCursor(const std::string& statement);
+  bool TryOpenStream(const std::string& statement);
+  // Runs "select count(1) from (" + statement + ") a"; raises EDatabaseError.
+  int CountStatementRows();
   void FetchBlock();
   void DescribeColumns(pg_result* result);
   void CheckRow(int index) const;
@@ -105,6 +117,8 @@ class TUniQuery : public TObject {
   int blockRow_ = 0;
   int blockRows_ = 0;
   std::vector<TUniField> fields_;
+  std::unique_ptr<TPgCopyStream> stream_;  // set while the rows come through COPY
+  int streamCount_ = -1;                   // the row count taken before the stream started
   std::vector<std::string> buffers_;
   std::string scratch_;
 };

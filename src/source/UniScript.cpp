@@ -145,11 +145,13 @@ TStringList SplitSqlStatements(std::string_view s) {
 
 void TUniScript::Execute() {
   if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
-  for (const std::string& statement : SplitSqlStatements(SQL)) {
+  const TStringList statements = SplitSqlStatements(SQL);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const std::string& statement = statements[i];
     try {
       if (DataSet && IsCursorStatement(statement)) {
         DataSet->Connection = Connection;
-        DataSet->OpenStatement(statement);
+        DataSet->OpenStatement(statement, i + 1 == statements.size());
       } else {
         TPgResult result = Connection->Execute(statement);
         if (DataSet && result.ReturnsRows()) {

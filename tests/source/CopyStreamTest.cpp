@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "PgTestSupport.h"
+#include "source/PgCopyStream.h"
+#include "source/UniQuery.h"
+
+namespace vod::test {
+namespace {
+
+TEST(CopyStreamParseTest, FieldsNullsAndEscapes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> values;  // "<null>" for NULL
+  };
+  const std::vector<Case> cases = {
+      {"a\tb", {"a", "b"}},
+      {"\\N\t", {"<null>", ""}},
+      {"", {""}},
+      {"x\\ty\\\\z\\n\\r", {"x\ty\\z\n\r"}},
+      {"\\101\\x42\\x4", {"AB\x04"}},
+      {"\\\\N", {"\\N"}},  // the text \N, not NULL
+      {"\\b\\f\\v\\q", {"\b\f\vq"}},
+  };
+  TUniConnection connection;
+  TPgCopyStream stream(connection);
+  for (const Case& c : cases) {
+    stream.ParseLine(c.line);
+    ASSERT_EQ(stream.FieldCount(), static_cast<int>(c.values.size())) << c.line;
+    for (int i = 0; i < stream.FieldCount(); ++i) {
+      const std::string got = stream.IsNull(i) ? "<null>" : std::string(stream.Value(i));
+      EXPECT_EQ(got, c.values[static_cast<std::size_t>(i)]) << c.line;
+    }
+  }
+}
+
+class StreamedQueryTest : public PgTest {
+ protected:
+  std::unique_ptr<TUniQuery> Streamed(const std::string& sql) {
+    auto query = std::make_unique<TUniQuery>(db.get());
+    query->Streamed = true;
+    query->QueryRecCount = true;
+    query->SQL = sql;
+    return query;
+  }
+};
+
+TEST_F(StreamedQueryTest, ReadsEveryRowWithItsCountAndTheCursorsTexts) {
+  const std::string sql =
+      "select i, 'v' || i as t, case when i % 3 = 0 then null else i * 1.5 end as n, "
+      "timestamptz '2024-01-01 01:30:00+02' + i * interval '1 second' as z, "
+      "array[i, i + 1] as a from generate_series(1, 2500) i";
+  auto streamed = Streamed(sql);
+  streamed->Open();
+  EXPECT_EQ(streamed->RecordCount(), 2500);
+  // While the rows stream nothing else runs on that connection: the cursor reads on another.
+  std::unique_ptr<TUniConnection> other = ConnectTestDb();
+  TUniQuery cursor(other.get());
+  cursor.SQL = sql;
+  cursor.SetFetchRows(100);
+  cursor.Open();
+  int rows = 0;
+  for (; !cursor.Eof(); cursor.Next(), streamed->Next(), ++rows) {
+    ASSERT_FALSE(streamed->Eof()) << rows;
+    for (int i = 0; i < cursor.FieldCount(); ++i) {
+      ASSERT_EQ(streamed->IsNull(i), cursor.IsNull(i));
+      ASSERT_EQ(streamed->Value(i), cursor.Value(i)) << cursor.FieldName(i) << " row " << rows;
+    }
+  }
+  EXPECT_TRUE(streamed->Eof());
+  EXPECT_EQ(rows, 2500);
+  EXPECT_EQ(streamed->FieldName(4), "a");
+}
+
+TEST_F(StreamedQueryTest, ClosingEarlyLeavesTheConnectionUsable) {
+  auto query = Streamed("select i from generate_series(1, 5000000) i");
+  query->Open();
+  for (int i = 0; i < 10; ++i) query->Next();
+  EXPECT_EQ(query->Value(0), "11");
+  query->Close();
+  EXPECT_EQ(db->ExecuteScalar("select 42").value_or(""), "42");
+}
+
+TEST_F(StreamedQueryTest, AFailureOnTheWayIsRaisedAndTheConnectionStaysUsable) {
+  auto query = Streamed("select 1 / (5000 - i) from generate_series(1, 10000) i");
+  query->Open();
+  try {
+    while (!query->Eof()) query->Next();
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_EQ(error.SqlState, "22012");
+  }
+  query->Close();
+  EXPECT_EQ(db->ExecuteScalar("select 7").value_or(""), "7");
+}
+
+TEST_F(StreamedQueryTest, StatementsCopyCannotTakeRunTheOtherWay) {
+  auto query = Streamed("select 3 as x into temp copy_into_target");
+  query->Open();
+  EXPECT_EQ(db->ExecuteScalar("select x from copy_into_target").value_or(""), "3");
+}
+
+}  // namespace
+}  // namespace vod::test
