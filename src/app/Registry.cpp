@@ -263,8 +263,9 @@ void SetValue(std::vector<std::pair<std::string, std::variant<std::string, int>>
 
 }  // namespace
 
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  if (current_.empty()) throw Exception("Failed to set data for '" + name + "'");
+void TRegistry::ModifyCurrentKey(const std::string& valueName,
+                                 const std::function<void(Key&)>& change) {
+  if (current_.empty()) throw Exception("Failed to set data for '" + valueName + "'");
   StoreLock lock(StoreFileName());
   Load();
   Key* key = FindKey(current_);
@@ -272,21 +273,16 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
     store_->keys.push_back(Key{current_, {}});
     key = &store_->keys.back();
   }
-  SetValue(key->values, name, value);
+  change(*key);
   Save();
 }
 
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  ModifyCurrentKey(name, [&](Key& key) { SetValue(key.values, name, value); });
+}
+
 void TRegistry::WriteInteger(const std::string& name, int value) {
-  if (current_.empty()) throw Exception("Failed to set data for '" + name + "'");
-  StoreLock lock(StoreFileName());
-  Load();
-  Key* key = FindKey(current_);
-  if (!key) {
-    store_->keys.push_back(Key{current_, {}});
-    key = &store_->keys.back();
-  }
-  SetValue(key->values, name, value);
-  Save();
+  ModifyCurrentKey(name, [&](Key& key) { SetValue(key.values, name, value); });
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) {
@@ -306,17 +302,10 @@ bool TRegistry::DeleteValue(const std::string& name) {
 }
 
 void TRegistry::ReplaceAllValues(const std::vector<std::pair<std::string, std::string>>& values) {
-  if (current_.empty()) throw Exception("Failed to set data: no key is open");
-  StoreLock lock(StoreFileName());
-  Load();
-  Key* key = FindKey(current_);
-  if (!key) {
-    store_->keys.push_back(Key{current_, {}});
-    key = &store_->keys.back();
-  }
-  key->values.clear();
-  for (const auto& [name, value] : values) key->values.emplace_back(name, value);
-  Save();
+  ModifyCurrentKey("", [&](Key& key) {
+    key.values.clear();
+    for (const auto& [name, value] : values) key.values.emplace_back(name, value);
+  });
 }
 
 TStringList TRegistry::GetKeyNames() const {

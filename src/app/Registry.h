@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class TRegistry {
   void Load() const;
   void Save();
   Key* FindKey(const std::string& path) const;
+  // Locks the store, reloads it, lets change edit the open key (made when missing) and saves.
+  void ModifyCurrentKey(const std::string& valueName, const std::function<void(Key&)>& change);
 
   struct Store;
   std::unique_ptr<Store> store_;

@@ -4,104 +4,42 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "app/DateTime.h"
 #include "app/Exception.h"
 #include "mongo/BSONDocument.h"
 
 namespace vod {
-namespace {
-
-constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-}
-
-bool IsLeap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-}  // namespace
-
 TDateValue TDateValue::FromDays(double days) {
-  return TDateValue{
-      static_cast<std::int64_t>(std::llround((days - UnixEpochDays) * MillisecondsPerDay))};
+  return TDateValue{DateTimeToUnixMs(days)};
 }
 
 double TDateValue::Days() const {
-  // Whole days and the remainder separately, so that large values keep their precision.
-  const std::int64_t whole = FloorDiv(Milliseconds, kMsPerDay);
-  const std::int64_t rest = Milliseconds - whole * kMsPerDay;
-  return static_cast<double>(whole) + UnixEpochDays +
-         static_cast<double>(rest) / MillisecondsPerDay;
+  return UnixMsToDateTime(Milliseconds);
 }
 
 TDateValue TDateValue::FromParts(int year, int month, int day, int hour, int minute, int second,
                                  int millisecond) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59 || millisecond < 0 || millisecond > 999)
-    throw EConvertError("Invalid argument to date encode");
-  const std::int64_t days =
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  return TDateValue{days * kMsPerDay + ((hour * 60 + minute) * 60 + second) * 1000LL + millisecond};
+  const TDateTimeParts parts{year, month, day, hour, minute, second, millisecond};
+  if (!IsValidDateTimeParts(parts)) throw EConvertError("Invalid argument to date encode");
+  return TDateValue{PartsToUnixMs(parts)};
 }
 
 void TDateValue::ToParts(int& year, int& month, int& day, int& hour, int& minute, int& second,
                          int& millisecond) const {
-  const std::int64_t days = FloorDiv(Milliseconds, kMsPerDay);
-  std::int64_t rest = Milliseconds - days * kMsPerDay;
-  std::int64_t y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  CivilFromDays(days, y, m, d);
-  year = static_cast<int>(y);
-  month = static_cast<int>(m);
-  day = static_cast<int>(d);
-  millisecond = static_cast<int>(rest % 1000);
-  rest /= 1000;
-  second = static_cast<int>(rest % 60);
-  rest /= 60;
-  minute = static_cast<int>(rest % 60);
-  hour = static_cast<int>(rest / 60);
+  const TDateTimeParts parts = UnixMsToParts(Milliseconds);
+  year = parts.year;
+  month = parts.month;
+  day = parts.day;
+  hour = parts.hour;
+  minute = parts.minute;
+  second = parts.second;
+  millisecond = parts.millisecond;
 }
 
 std::string TDateValue::IsoText() const {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  ToParts(y, mo, d, h, mi, s, ms);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, mo, d, h, mi, s,
-                ms);
-  return buffer;
+  std::string text = FormatIsoUtc(UnixMsToParts(Milliseconds));
+  text.pop_back();  // no "Z"
+  return text;
 }
 
 std::string TObjectId::Hex() const {

@@ -60,9 +60,6 @@ struct TNull {
 struct TDateValue {
   std::int64_t Milliseconds = 0;
 
-  static constexpr double UnixEpochDays = 25569.0;
-  static constexpr double MillisecondsPerDay = 86400000.0;
-
   // Rounds to the nearest millisecond.
   static TDateValue FromDays(double days);
   double Days() const;
