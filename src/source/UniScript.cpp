@@ -21,6 +21,27 @@ bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
+// The position after the quoted text that starts at open (a quote character); a doubled quote
+// stands for itself, and with escapes a backslash takes the next character.
+std::size_t SkipQuoted(std::string_view s, std::size_t open, bool escapes) {
+  const char quote = s[open];
+  std::size_t i = open + 1;
+  while (i < s.size()) {
+    if (escapes && s[i] == '\\') {
+      i += 2;
+    } else if (s[i] == quote) {
+      if (i + 1 < s.size() && s[i + 1] == quote) {
+        i += 2;
+      } else {
+        return i + 1;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return s.size();
+}
+
 }  // namespace
 
 TStringList SplitSqlStatements(std::string_view s) {
@@ -68,42 +89,12 @@ TStringList SplitSqlStatements(std::string_view s) {
       continue;
     }
     content = true;
-    if (c == '\'') {
-      // E'...' strings know backslash escapes; standard strings only doubled quotes.
-      const bool escapes =
-          i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') && (i < 2 || !IsIdentChar(s[i - 2]));
-      ++i;
-      while (i < s.size()) {
-        if (escapes && s[i] == '\\') {
-          i += 2;
-        } else if (s[i] == '\'') {
-          if (i + 1 < s.size() && s[i + 1] == '\'') {
-            i += 2;
-          } else {
-            ++i;
-            break;
-          }
-        } else {
-          ++i;
-        }
-      }
-      lastWord.clear();
-      continue;
-    }
-    if (c == '"') {
-      ++i;
-      while (i < s.size()) {
-        if (s[i] == '"') {
-          if (i + 1 < s.size() && s[i + 1] == '"') {
-            i += 2;
-          } else {
-            ++i;
-            break;
-          }
-        } else {
-          ++i;
-        }
-      }
+    if (c == '\'' || c == '"') {
+      // E'...' strings know backslash escapes; standard strings and quoted names only doubled
+      // quotes.
+      const bool escapes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
+                           (i < 2 || !IsIdentChar(s[i - 2]));
+      i = SkipQuoted(s, i, escapes);
       lastWord.clear();
       continue;
     }
