@@ -12,23 +12,11 @@
 #include "source/SourceRegistration.h"
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
+#include "support/PgTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {
 namespace {
-
-void ApplyServer(TUniConnection& connection, const std::string& database) {
-  connection.Server = RequireEnv("VOD_TEST_PG_HOST");
-  connection.Port = std::atoi(RequireEnv("VOD_TEST_PG_PORT").c_str());
-  connection.Username = RequireEnv("VOD_TEST_PG_USER");
-  connection.Password = RequireEnv("VOD_TEST_PG_PASSWORD");
-  connection.Database = database;
-}
-
-std::string AdminDatabase() {
-  const char* name = std::getenv("VOD_TEST_PG_DATABASE");
-  return name != nullptr && *name != '\0' ? name : "postgres";
-}
 
 // A scratch database for this test binary with one table "Orders" of 1,200 rows; rows 150, 700
 // and 1100 carry the value the test writer refuses, row 700 also a quote and a line break.
@@ -36,35 +24,17 @@ class RealSourceTest : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
     RegisterSourceClasses();
-    database = "vod_engine_test_" + std::to_string(getpid());
-    TUniConnection admin;
-    ApplyServer(admin, AdminDatabase());
-    admin.Open();
-    admin.Execute("DROP DATABASE IF EXISTS " + database);
-    admin.Execute("CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0");
-    TUniConnection db;
-    ApplyServer(db, database);
-    db.Open();
-    db.Execute(
+    RunSql(
+        "DROP TABLE IF EXISTS \"Orders\"; "
         "CREATE TABLE \"Orders\" AS SELECT g AS id, "
         "CASE WHEN g = 700 THEN E'say \"hi\"\\r\\nbye' ELSE 'note ' || g END AS note, "
         "CASE WHEN g IN (150, 700, 1100) THEN 'write!' END AS flag "
         "FROM generate_series(1, 1200) g");
   }
-  static void TearDownTestSuite() {
-    try {
-      TUniConnection admin;
-      ApplyServer(admin, AdminDatabase());
-      admin.Open();
-      admin.Execute("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
-    } catch (const std::exception&) {
-    }
-  }
   void SetUp() override {
     TempDirTest::SetUp();
     AppGlobals() = TAppGlobals();
-    AppGlobals().ReadBuffer = 64;  // many round trips for 1,200 rows
-    ApplyServer(connection, database);
+    ApplyTestServer(connection);
     connection.Open();
   }
   void TearDown() override {
@@ -72,11 +42,8 @@ class RealSourceTest : public TempDirTest {
     TempDirTest::TearDown();
   }
 
-  static std::string database;
   TUniConnection connection;
 };
-
-std::string RealSourceTest::database;
 
 TEST_F(RealSourceTest, WindowOfAStreamedTableWithRejectedRows) {
   TSteppedClock clock;

@@ -17,63 +17,16 @@
 #include "source/DBObjectFactory.h"
 #include "source/SourceRegistration.h"
 #include "source/UniConnection.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-void ApplyServer(TUniConnection& connection, const std::string& database) {
-  connection.Server = RequireEnv("VOD_TEST_PG_HOST");
-  connection.Port = std::atoi(RequireEnv("VOD_TEST_PG_PORT").c_str());
-  connection.Username = RequireEnv("VOD_TEST_PG_USER");
-  connection.Password = RequireEnv("VOD_TEST_PG_PASSWORD");
-  connection.Database = database;
-}
-
-// The PostgreSQL database of this test binary: made on first use, dropped at exit.
-struct TScratchDatabase {
-  std::string Name = "vod_mongo_test_" + std::to_string(getpid());
-  TScratchDatabase() {
-    TUniConnection admin;
-    ApplyServer(admin,
-                Env("VOD_TEST_PG_DATABASE").empty() ? "postgres" : Env("VOD_TEST_PG_DATABASE"));
-    admin.Open();
-    admin.Execute("DROP DATABASE IF EXISTS " + Name);
-    admin.Execute("CREATE DATABASE " + Name + " ENCODING 'UTF8' TEMPLATE template0");
-  }
-  ~TScratchDatabase() {
-    try {
-      TUniConnection admin;
-      ApplyServer(admin,
-                  Env("VOD_TEST_PG_DATABASE").empty() ? "postgres" : Env("VOD_TEST_PG_DATABASE"));
-      admin.Open();
-      admin.Execute("DROP DATABASE IF EXISTS " + Name + " WITH (FORCE)");
-    } catch (...) {
-    }
-  }
-};
-
-const std::string& ScratchDatabase() {
-  static TScratchDatabase database;
-  return database.Name;
-}
 
 class MongoSessionRunTest : public MongoTargetTest {
  protected:
   void SetUp() override {
     MongoTargetTest::SetUp();
-    RegisterSourceClasses();
-    RequireEnv("VOD_TEST_PG_HOST");
-    source_ = std::make_unique<TDBObjectFactory>("Postgres");
-    ASSERT_TRUE(source_->GetLogon().LogonByParams({"username=" + RequireEnv("VOD_TEST_PG_USER"),
-                                                   "password=" + RequireEnv("VOD_TEST_PG_PASSWORD"),
-                                                   "server=" + RequireEnv("VOD_TEST_PG_HOST"),
-                                                   "port=" + RequireEnv("VOD_TEST_PG_PORT"),
-                                                   "database=" + ScratchDatabase()}));
+    source_ = LoggedOnFactory();
     sourceConvert_ = std::make_unique<TDBConvertObjectFactory>(&source_->GetConnection());
     SetSourceObjectFactory(source_.get());
     SetSourceConvertObjectFactory(sourceConvert_.get());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "source/PgValueText.h"
 #include "source/UniQuery.h"
 #include "source/UniScript.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "source/DBHelper.h"
 #include "source/PostgresDBDictionary.h"
 #include "source/SourceRegistration.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "source/PgCopyStream.h"
 #include "source/UniQuery.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "app/IniFile.h"
 #include "app/Log.h"
 #include "app/Registry.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "app/AppSettings.h"
 #include "app/Folders.h"
 #include "app/Log.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "app/IniFile.h"
 #include "engine/DataReader.h"
 #include "source/DBLogon.h"

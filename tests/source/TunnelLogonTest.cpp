@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 #include "source/DBLogon.h"
 #include "source/PostgresDBLogonOption.h"
 #include "source/SourceRegistration.h"

@@ -1,4 +1,4 @@
-#include "PgTestSupport.h"
+#include "support/PgTestSupport.h"
 
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ void ApplyServer(TUniConnection& connection, const std::string& database) {
 struct ScratchDatabase {
   std::string name;
   ScratchDatabase() {
-    name = "vod_source_test_" + std::to_string(getpid());
+    name = "vod_test_" + std::to_string(getpid());
     TUniConnection admin;
     ApplyServer(admin,
                 Env("VOD_TEST_PG_DATABASE").empty() ? "postgres" : Env("VOD_TEST_PG_DATABASE"));
