@@ -49,7 +49,7 @@ MongoDB target (the names without "mongo_" work too):
 Exit codes:
   0  logon, loading and every item succeeded
   1  an unexpected error, or the windowed mode could not start
-  2  a parameter that is not name=value
+  2  an unknown option (a parameter starting with "-" that is not name=value)
   3  the source or the target logon failed
   4  the session file is missing, not a session file, or cannot be loaded
   5  at least one item failed or converted only partly (see the log and the rejected-row file)
