@@ -14,7 +14,7 @@ namespace vod {
 enum TExitCode : int {
   ExitSuccess = 0,
   ExitFailure = 1,           // an unexpected error, or the windowed mode could not start
-  ExitUsage = 2,             // unknown or malformed parameters
+  ExitUsage = 2,             // an unknown option (starts with "-", is not name=value)
   ExitLogonFailed = 3,       // the source or the target logon failed
   ExitSessionInvalid = 4,    // the session file is missing, not a session file, or cannot load
   ExitConversionFailed = 5,  // an item failed or converted only partly
