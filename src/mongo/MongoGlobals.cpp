@@ -8,9 +8,15 @@ TMongoObjectFactory* gObjectFactory = nullptr;
 TMongoConvertObjectFactory* gConvertObjectFactory = nullptr;
 }  // namespace
 
-TMongoObjectFactory* GetMongoObjectFactory() { return gObjectFactory; }
-void SetMongoObjectFactory(TMongoObjectFactory* factory) { gObjectFactory = factory; }
-TMongoConvertObjectFactory* GetMongoConvertObjectFactory() { return gConvertObjectFactory; }
+TMongoObjectFactory* GetMongoObjectFactory() {
+  return gObjectFactory;
+}
+void SetMongoObjectFactory(TMongoObjectFactory* factory) {
+  gObjectFactory = factory;
+}
+TMongoConvertObjectFactory* GetMongoConvertObjectFactory() {
+  return gConvertObjectFactory;
+}
 void SetMongoConvertObjectFactory(TMongoConvertObjectFactory* factory) {
   gConvertObjectFactory = factory;
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/PgTestSupport.h"
 #include "source/PgValueText.h"
 #include "source/UniQuery.h"
 #include "source/UniScript.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/PgTestSupport.h"
 #include "source/DBHelper.h"
 #include "source/PostgresDBDictionary.h"
 #include "source/SourceRegistration.h"
 #include "source/TableStruct.h"
 #include "source/UniConnection.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

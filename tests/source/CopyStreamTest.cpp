@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/PgTestSupport.h"
 #include "source/PgCopyStream.h"
 #include "source/UniQuery.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "support/PgTestSupport.h"
 #include "app/IniFile.h"
 #include "app/Log.h"
 #include "app/Registry.h"
@@ -11,6 +10,7 @@
 #include "source/PostgresDBLogonOption.h"
 #include "source/SourceRegistration.h"
 #include "source/UniConnection.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <fstream>
 
-#include "support/PgTestSupport.h"
 #include "app/AppSettings.h"
 #include "app/Folders.h"
 #include "app/Log.h"
@@ -16,6 +15,7 @@
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
 #include "source/UniQuery.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

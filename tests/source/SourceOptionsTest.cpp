@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/PgTestSupport.h"
 #include "app/IniFile.h"
 #include "engine/DataReader.h"
 #include "source/DBLogon.h"
@@ -13,6 +12,7 @@
 #include "source/SourceTableOptions.h"
 #include "source/TableSourceOptions.h"
 #include "source/TableStruct.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {

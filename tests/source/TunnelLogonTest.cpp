@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 
-#include "support/PgTestSupport.h"
 #include "source/DBLogon.h"
 #include "source/PostgresDBLogonOption.h"
 #include "source/SourceRegistration.h"
 #include "source/UniConnection.h"
 #include "source/ssh/SSHConnection.h"
+#include "support/PgTestSupport.h"
 
 namespace vod::test {
 namespace {
