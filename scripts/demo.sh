@@ -210,7 +210,14 @@ print("  %-24s %8d documents in %d collections" % ("total", total, len(names)))
 client.close()
 EOF
 
-if [ "$RC" -ne 0 ] && [ -f "$LOG" ]; then
+if [ "$RC" -eq 5 ] && [ -f "$LOG" ]; then
+  # Exit code 5: every table ran, but the target refused some rows (Chinook has a track named
+  # "[Untitled]", which reads as a JSON array and is no valid one). Nothing is lost: the refused
+  # rows are in the rejected-row file named below.
+  echo
+  echo "The run finished, but some rows were refused; the end of its log:"
+  tail -n 20 "$LOG" | sed 's/^/  /'
+elif [ "$RC" -ne 0 ] && [ -f "$LOG" ]; then
   echo
   echo "The run did not succeed; the end of its log:"
   tail -n 20 "$LOG" | sed 's/^/  /'
