@@ -567,14 +567,15 @@ def query_session(sql, collection, load_type="Append", columns=None, dest_fields
 
 
 def similar_tables_session(schema, tables, collection, load_type="Append", rows=("All", 0, 0),
-                           errors_to_allow=0, log_file=""):
-    """Several similar tables into one collection, all columns under their own names."""
+                           errors_to_allow=0, log_file="", columns=None, dest_fields=None):
+    """Several similar tables into one collection; columns (1-based positions and names) and
+    dest_fields map the first table's columns, None means all columns under their own names."""
     keys = [("ConvertType", "TableSetToMongoCollection"), ("SourceType", "TableSet"),
             ("DestType", "MongoCollection"), ("SourceStoreType", ""),
             ("SourceSchema", schema), ("ShowViews", "0"), ("SelectedItems", ",".join(tables))]
-    keys += _column_keys(None)
+    keys += _column_keys(columns)
     keys += [("SourceTable", tables[0]), ("Collection", collection), ("LoadType", load_type),
-             ("DestFields", "")]
+             ("DestFields", "|".join(dest_fields or []))]
     keys += _tail_keys(rows, errors_to_allow, log_file)
     return keys
 

@@ -257,6 +257,32 @@ class SessionsTest(e.E2ETestCase):
         self.assertDocumentsMatchRows(list(collection.find()), names, types, rows,
                                       key=["invoice_id"])
 
+    def test_a_first_table_mapping_leaves_later_tables_whole(self):
+        # The first table converts two chosen columns under other names; the later tables convert
+        # every column under its own name, each value under its own column's name.
+        tables = ["invoice_%d" % y for y in e.INVOICE_YEARS[:2]]
+        names, _, _ = e.pg_text_rows(DB.pg, DB.database, "SELECT * FROM e2e.%s" % tables[0])
+        position = {n: i + 1 for i, n in enumerate(names)}
+        session = e.write_session(
+            self.session_path("mapped.uls"),
+            e.similar_tables_session("e2e", tables, "mapped", "Replace",
+                                     columns=[(position["billing_city"], "billing_city"),
+                                              (position["invoice_id"], "invoice_id")],
+                                     dest_fields=["city", "id"]),
+            DB.source_db(), DB.target_db())
+        self.assertExit(self.run_session(session), 0)
+        collection = DB.mdb["mapped"]
+        first = list(collection.find({"city": {"$exists": True}}, {"_id": 0}))
+        later = list(collection.find({"city": {"$exists": False}}))
+        first_rows = DB.pg.query(DB.database,
+                                 "SELECT invoice_id, billing_city FROM e2e.%s" % tables[0])
+        self.assertEqual({d["id"]: d["city"] for d in first}, dict(first_rows))
+        self.assertTrue(all(set(d) <= {"city", "id"} for d in first))
+        later_names, later_types, later_rows = e.pg_text_rows(
+            DB.pg, DB.database, "SELECT * FROM e2e.%s" % tables[1])
+        self.assertDocumentsMatchRows(later, later_names, later_types, later_rows,
+                                      key=["invoice_id"])
+
     def test_replace_empties_append_adds(self):
         # Two of genre's columns, in the other order and under other names.
         collection = DB.mdb["genres"]
