@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/Exception.h"
 #include "app/RttiUtil.h"
 #include "source/DateFormatParser.h"
@@ -47,14 +49,27 @@ TEST(DateFormatDetectorTest, FirstMatchingFormatWins) {
   for (const Case& c : cases) EXPECT_EQ(detector.DetectFormat(c.text), c.format) << c.text;
 }
 
-TEST(DateFormatParserTest, ParsesTheGroupsOfTheFormat) {
+// A text, its format and the date-time it must parse to.
+struct TParseCase {
+  std::string text, format;
+  TDateTimeParts expected;
+};
+
+// Parses every case with a parser whose local month names are the English ones; the result must
+// be the expected date-time, both as parts and as a day count.
+void ExpectParses(const std::vector<TParseCase>& cases) {
   TDateFormatParser parser;
   parser.Translator() = TDateLocaleTranslator(TDateLocaleTranslator::EnglishMonths());
-  struct Case {
-    std::string text, format;
-    TDateTimeParts expected;
-  };
-  const Case cases[] = {
+  for (const TParseCase& c : cases) {
+    TDateTimeParts parts;
+    EXPECT_TRUE(parser.ParseDateTimeParts(c.text, c.format, parts)) << c.text;
+    EXPECT_EQ(FormatIsoUtc(parts), FormatIsoUtc(c.expected)) << c.text;
+    EXPECT_DOUBLE_EQ(parser.ParseDateTime(c.text, c.format), EncodeDateTime(c.expected)) << c.text;
+  }
+}
+
+TEST(DateFormatParserTest, ParsesTheGroupsOfTheFormat) {
+  ExpectParses({
       {"2021-05-03T10:20:30.123", "yyyy-mm-ddThh24:mi:ss.fff", {2021, 5, 3, 10, 20, 30, 123}},
       {"03/05/2021", "mm/dd/yyyy", {2021, 3, 5, 0, 0, 0, 0}},
       {"Mon, 03 May 2021 10:20:30 +0200",
@@ -64,14 +79,7 @@ TEST(DateFormatParserTest, ParsesTheGroupsOfTheFormat) {
       {"DEC 24, 2020", "mon dd, yyyy", {2020, 12, 24, 0, 0, 0, 0}},
       {"2021-05-03 10:20:30.5", "yyyy-mm-dd hh24:mi:ss.f", {2021, 5, 3, 10, 20, 30, 500}},
       {"2021-05-03 10:20:30+02:00", "yyyy-mm-dd hh24:mi:ssTZR", {2021, 5, 3, 10, 20, 30, 0}},
-  };
-  for (const Case& c : cases) {
-    TDateTimeParts parts;
-    EXPECT_TRUE(parser.ParseDateTimeParts(c.text, c.format, parts)) << c.text;
-    EXPECT_EQ(PartsToUnixMs(parts), PartsToUnixMs(c.expected))
-        << c.text << " -> " << FormatIsoUtc(parts);
-    EXPECT_DOUBLE_EQ(parser.ParseDateTime(c.text, c.format), EncodeDateTime(c.expected)) << c.text;
-  }
+  });
 }
 
 TEST(DateFormatParserTest, TextNotFittingItsFormatGivesTheDefaultDate) {
@@ -87,13 +95,7 @@ TEST(DateFormatParserTest, TextNotFittingItsFormatGivesTheDefaultDate) {
 
 // Values the literal reading of the table would corrupt: each keeps its real date here.
 TEST(DateFormatParserTest, NoSilentlyWrongDates) {
-  TDateFormatParser parser;
-  parser.Translator() = TDateLocaleTranslator(TDateLocaleTranslator::EnglishMonths());
-  struct Case {
-    std::string text, format;
-    TDateTimeParts expected;
-  };
-  const Case cases[] = {
+  ExpectParses({
       // four-digit year split over "(19|20)" and "(\d{2})"
       {"19991231", "yyyymmdd", {1999, 12, 31, 0, 0, 0, 0}},
       // two fraction digits are hundredths, not a year
@@ -114,12 +116,7 @@ TEST(DateFormatParserTest, NoSilentlyWrongDates) {
       {"05/03/21 12:30:00 AM", "mm/dd/yy hh:mi:ss AM", {2021, 5, 3, 0, 30, 0, 0}},
       // a month written in full
       {"March 3, 2021", "mon dd, yyyy", {2021, 3, 3, 0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    TDateTimeParts parts;
-    EXPECT_TRUE(parser.ParseDateTimeParts(c.text, c.format, parts)) << c.text;
-    EXPECT_EQ(FormatIsoUtc(parts), FormatIsoUtc(c.expected)) << c.text;
-  }
+  });
 }
 
 TEST(DateFormatParserTest, NumbersThatCannotFormADateRaise) {
