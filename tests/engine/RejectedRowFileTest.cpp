@@ -107,6 +107,17 @@ class BadFileCreatorTest : public TempDirTest {
    private:
     std::string filtered_;
   };
+
+  // One run of a rejected-row file that takes the reader's current row and finishes; returns
+  // the file it wrote.
+  static std::string RejectCurrentRow(TReader& reader) {
+    TBadFileCreator creator;
+    creator.SetReader(&reader);
+    creator.StartCreate();
+    creator.AddCurrentRow();
+    creator.Finish();
+    return creator.FileName();
+  }
 };
 
 TEST_F(BadFileCreatorTest, WritesThePlainValuesOfRejectedRowsByteForByte) {
@@ -132,13 +143,10 @@ TEST_F(BadFileCreatorTest, CleanRunRemovesTheFileOfAnEarlierRun) {
   TReader reader({"id"}, {{"1"}});
   reader.BadFile = Path("orders_bad.csv");
   reader.Open();
-  TBadFileCreator creator;
-  creator.SetReader(&reader);
-  creator.StartCreate();
-  creator.AddCurrentRow();
-  creator.Finish();
+  RejectCurrentRow(reader);
   ASSERT_TRUE(FileExists(Path("orders_bad.csv")));
 
+  TBadFileCreator creator;
   creator.SetReader(&reader);
   creator.StartCreate();
   creator.Finish();
@@ -150,11 +158,7 @@ TEST_F(BadFileCreatorTest, ARunWithRejectedRowsKeepsThePreviousFileAsBackup) {
   TReader reader({"id"}, {{"7"}});
   reader.BadFile = Path("orders_bad.csv");
   reader.Open();
-  TBadFileCreator creator;
-  creator.SetReader(&reader);
-  creator.StartCreate();
-  creator.AddCurrentRow();
-  creator.Finish();
+  RejectCurrentRow(reader);
   EXPECT_EQ(ReadFile(Path("orders_bad.csv")), kBom + "\"7\"\r\n");
   EXPECT_EQ(ReadFile(Path("orders_bad.csv.bak")), "earlier run");
 }
@@ -165,13 +169,9 @@ TEST_F(BadFileCreatorTest, UnwritablePathFallsBackToTheDocumentsFolder) {
   std::filesystem::create_directories(Path("no"));
   WriteFile(Path("no/such"), "a file where the folder should be");
   reader.Open();
-  TBadFileCreator creator;
-  creator.SetReader(&reader);
-  creator.StartCreate();
-  creator.AddCurrentRow();
-  creator.Finish();
+  const std::string written = RejectCurrentRow(reader);
   const std::string fallback = DocumentsFolder() + "/Vodrelle/items_bad.csv";
-  EXPECT_EQ(creator.FileName(), fallback);
+  EXPECT_EQ(written, fallback);
   EXPECT_EQ(ReadFile(fallback), kBom + "\"1\"\r\n");
 }
 
