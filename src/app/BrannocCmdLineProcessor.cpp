@@ -12,8 +12,9 @@ namespace vod {
 
 bool HasLogonParams(const TStringList& params) {
   for (const std::string& param : params) {
-    const std::string name = LowerCase(param.substr(0, param.find('=')));
-    if (param.find('=') == std::string::npos) continue;
+    const std::size_t eq = param.find('=');
+    if (eq == std::string::npos) continue;  // a parameter without "=" names nothing
+    const std::string name = LowerCase(param.substr(0, eq));
     if (name.find("database") != std::string::npos || name.find("server") != std::string::npos)
       return true;
   }
