@@ -115,7 +115,8 @@ TEST_F(ExecutorTest, OneItemSessionWritesNoItemTotals) {
 
 // The later tables of a many-to-one run convert all their columns under their own names; a column
 // selection made on the first table must not leave their reader delivering only those columns
-// under the names of the first ones.
+// under the names of the first ones. (Here through the generic column adapter; the end-to-end
+// sessions test the PostgreSQL reader, which selects the columns in its statement.)
 TEST_F(ExecutorTest, LaterTablesOfOneCollectionDeliverEveryColumnUnderItsOwnName) {
   StoreTables()["t1"] = {{"id", "name", "extra"}, {{"1", "a", "x1"}}, ""};
   auto session = ManyTables({"t1", "t3"}, "all");
