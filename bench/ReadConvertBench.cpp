@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppSettings.h"
-#include "app/TextUtils.h"
+#include "app/base/AppSettings.h"
+#include "app/base/TextUtils.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
-#include "engine/DataReader.h"
-#include "engine/DataWriter.h"
 #include "engine/GridDataConverter.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/DataWriter.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "source/SourceRegistration.h"

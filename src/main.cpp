@@ -1,10 +1,10 @@
 // Program entry: module initialisation, the single application object, its run.
 #include <iostream>
 
-#include "app/AppSettings.h"
 #include "app/Brannoc.h"
-#include "app/Exception.h"
-#include "app/Log.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
 
 int main(int argc, char** argv) {
   using namespace vod;

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "app/AppInstance.h"
-#include "app/AppSettings.h"
-#include "app/Exception.h"
-#include "app/Folders.h"
+#include "app/base/AppInstance.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
 
 namespace vod {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/BrannocCmdLineProcessor.h"
 
-#include "app/Folders.h"
-#include "app/IniFile.h"
+#include "app/base/Folders.h"
+#include "app/base/IniFile.h"
 #include "mongo/MongoLogon.h"
 #include "mongo/MongoObjectFactory.h"
 #include "session/SessionObjectFactory.h"

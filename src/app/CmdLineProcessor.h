@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/App.h"
-#include "app/Log.h"
-#include "app/Object.h"
-#include "app/TextUtils.h"
+#include "app/base/Log.h"
+#include "app/base/Object.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -1,7 +1,7 @@
 #include "app/ConvertApp.h"
 
-#include "app/AppSettings.h"
-#include "app/Exception.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Exception.h"
 #include "session/SessionManager.h"
 #include "session/SessionObjectFactory.h"
 #include "tasks/LogonBatchFileCreator.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/Log.h"
-#include "engine/DataReader.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
 #include "engine/FileWriter.h"
+#include "engine/contract/DataReader.h"
 
 namespace vod {
 

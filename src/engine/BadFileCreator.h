@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

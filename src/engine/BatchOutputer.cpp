@@ -1,6 +1,6 @@
 #include "engine/BatchOutputer.h"
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "engine/Tick.h"
 
 namespace vod {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 #include "engine/ProgressDisplay.h"
 #include "engine/ProgressMonitor.h"
 

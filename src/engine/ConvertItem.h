@@ -3,40 +3,26 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "session/ConvertItemBase.h"
 
 namespace vod {
 
 class TBadFileCreator;
-class TConvertMiscOptions;
-class TConvertRowsSelectOptions;
-class TConvertTypeOptions;
 class TDataReader;
 class TDataWriter;
-class TDestOptions;
 class TPartRowDataReader;
-class TSourceOptions;
 
-// The one conversion item of a session. The session owns it and fills its option pointers for
-// every item in ConfigOne; the converter then prepares it (Prepare) and runs it. The options are
-// not owned; the rejected-row file creator and the row window put in front of the reader are.
-class TConvertItem : public TObject {
+// The one conversion item of a session. The session owns it (made by the session object factory)
+// and fills its option pointers for every item in ConfigOne; the converter then prepares it
+// (Prepare) and runs it. The options are not owned; the rejected-row file creator and the row
+// window put in front of the reader are.
+class TConvertItem : public TConvertItemBase {
  public:
   TConvertItem();
   TConvertItem(const TConvertItem&) = delete;
   TConvertItem& operator=(const TConvertItem&) = delete;
   ~TConvertItem() override;
 
-  // The session's type record (source type, destination type).
-  TConvertTypeOptions* ConvertTypeOptions = nullptr;
-  // Source and destination options of the current item.
-  TSourceOptions* SourceOptions = nullptr;
-  TDestOptions* DestOptions = nullptr;
-  // The session's rows selection and miscellaneous options.
-  TConvertRowsSelectOptions* RowsSelectOptions = nullptr;
-  TConvertMiscOptions* MiscOptions = nullptr;
-  // The session has more than one item.
-  bool MultiItem = false;
   // The reader chain and the writer of the current item, set by Prepare (not owned; a row window
   // that Prepare puts in front of the source's reader is owned by this item).
   TDataReader* DataReader = nullptr;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/AppInstance.h"
-#include "app/AppSettings.h"
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/AppInstance.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertItem.h"
 #include "engine/GridDataConverter.h"
@@ -26,7 +26,15 @@ void TConvertSessionExecutor::SetSession(TTaskSession* session) {
   ConvertSession = dynamic_cast<TConvertSession*>(session);
   if (session != nullptr && ConvertSession == nullptr)
     throw Exception("TConvertSessionExecutor.SetSession: not a conversion session");
-  converter_->SetItem(ConvertSession != nullptr ? &ConvertSession->ConvertItem() : nullptr);
+  TConvertItem* item = nullptr;
+  if (ConvertSession != nullptr) {
+    item = dynamic_cast<TConvertItem*>(&ConvertSession->ConvertItem());
+    if (item == nullptr)
+      throw Exception(
+          "TConvertSessionExecutor.SetSession: the session's convert item is not the "
+          "engine's");
+  }
+  converter_->SetItem(item);
 }
 
 void TConvertSessionExecutor::SetOutputer(TOutputer* outputer) {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/TextUtils.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

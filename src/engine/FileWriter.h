@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TextUtils.h"
-#include "engine/DataWriter.h"
+#include "app/base/TextUtils.h"
+#include "engine/contract/DataWriter.h"
 
 namespace vod {
 

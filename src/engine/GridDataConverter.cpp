@@ -1,14 +1,14 @@
 #include "engine/GridDataConverter.h"
 
-#include "app/AppSettings.h"
-#include "app/Exception.h"
-#include "app/Log.h"
-#include "app/TextUtils.h"
-#include "app/Utf8.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
+#include "app/base/Utf8.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
-#include "engine/DataReader.h"
-#include "engine/DataWriter.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/DataWriter.h"
 
 namespace vod {
 

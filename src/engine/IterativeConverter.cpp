@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 
 namespace vod {
 

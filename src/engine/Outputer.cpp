@@ -1,7 +1,7 @@
 #include "engine/Outputer.h"
 
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 #include "engine/ConvertStatus.h"
 
 namespace vod {

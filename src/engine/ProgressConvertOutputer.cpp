@@ -1,6 +1,6 @@
 #include "engine/ProgressConvertOutputer.h"
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Tick.h"
 

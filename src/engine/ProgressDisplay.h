@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppSettings.h"
-#include "app/TextUtils.h"
+#include "app/base/AppSettings.h"
+#include "app/base/TextUtils.h"
 #include "engine/Tick.h"
 
 namespace vod {

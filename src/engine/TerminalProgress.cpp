@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Tick.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Utf8.h"
+#include "app/base/Utf8.h"
 #include "mongo/BSONWriter.h"
 
 namespace vod {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/Utf8.h"
+#include "app/base/Utf8.h"
 #include "mongo/BSONDocument.h"
 #include "mongo/MongoErrors.h"
 

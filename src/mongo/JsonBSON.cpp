@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/TextUtils.h"
-#include "app/Utf8.h"
+#include "app/base/TextUtils.h"
+#include "app/base/Utf8.h"
 
 namespace vod {
 namespace {

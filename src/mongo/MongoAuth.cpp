@@ -1,7 +1,7 @@
 #include "mongo/MongoAuth.h"
 
-#include "app/Crypto.h"
-#include "app/TextUtils.h"
+#include "app/base/Crypto.h"
+#include "app/base/TextUtils.h"
 #include "mongo/MongoWire.h"
 #include "mongo/SaslPrep.h"
 

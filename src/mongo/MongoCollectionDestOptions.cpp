@@ -1,8 +1,8 @@
 #include "mongo/MongoCollectionDestOptions.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/RttiUtil.h"
 #include "mongo/MongoConvertObjectFactory.h"
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoGlobals.h"

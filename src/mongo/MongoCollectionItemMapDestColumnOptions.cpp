@@ -1,7 +1,7 @@
 #include "mongo/MongoCollectionItemMapDestColumnOptions.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
 #include "mongo/MongoCollectionsContainOptions.h"
 #include "session/DelimitedText.h"
 #include "session/DestOptions.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "session/ItemMapDestColumnOptions.h"
 
 namespace vod {

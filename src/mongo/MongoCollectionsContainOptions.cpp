@@ -1,7 +1,7 @@
 #include "mongo/MongoCollectionsContainOptions.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
 #include "mongo/MongoCollectionDestOptions.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoDictionary.h"

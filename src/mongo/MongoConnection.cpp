@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoAuth.h"
 #include "mongo/MongoUri.h"

@@ -1,7 +1,7 @@
 #include "mongo/MongoConvertObjectFactory.h"
 
-#include "app/RttiUtil.h"
-#include "engine/DataWriter.h"
+#include "app/base/RttiUtil.h"
+#include "engine/contract/DataWriter.h"
 #include "mongo/MongoConnection.h"
 
 namespace vod {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/Object.h"
-#include "engine/DataWriter.h"
+#include "app/base/Object.h"
+#include "engine/contract/DataWriter.h"
 
 namespace vod {
 

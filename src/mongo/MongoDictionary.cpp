@@ -1,6 +1,6 @@
 #include "mongo/MongoDictionary.h"
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoConnection.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 
 // The error classes of the MongoDB client. Every one carries its user-facing message.
 namespace vod {

@@ -1,6 +1,6 @@
 #include "mongo/MongoGlobals.h"
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 
 namespace vod {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
-#include "app/TextUtils.h"
+#include "app/base/Object.h"
+#include "app/base/TextUtils.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoLogonOption.h"
 

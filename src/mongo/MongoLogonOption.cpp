@@ -1,8 +1,8 @@
 #include "mongo/MongoLogonOption.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "app/Registry.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/Registry.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoUri.h"
 

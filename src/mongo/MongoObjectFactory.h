@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoLogon.h"
 

@@ -1,6 +1,6 @@
 #include "mongo/MongoRegistration.h"
 
-#include "app/RttiUtil.h"
+#include "app/base/RttiUtil.h"
 #include "mongo/MongoCollectionDestOptions.h"
 #include "mongo/MongoCollectionItemMapDestColumnOptions.h"
 #include "mongo/MongoCollectionsContainOptions.h"

@@ -1,7 +1,7 @@
 #include "mongo/MongoUri.h"
 
-#include "app/Exception.h"
-#include "app/TextUtils.h"
+#include "app/base/Exception.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 namespace {

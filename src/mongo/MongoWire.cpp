@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "app/AppSettings.h"
-#include "app/Log.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Log.h"
 
 namespace vod {
 namespace {

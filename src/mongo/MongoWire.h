@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "mongo/BSONDocument.h"
 #include "mongo/BSONWriter.h"
 #include "mongo/MongoErrors.h"

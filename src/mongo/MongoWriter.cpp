@@ -5,19 +5,19 @@
 #include <cmath>
 #include <limits>
 
-#include "app/AppSettings.h"
-#include "app/DateTime.h"
-#include "app/Exception.h"
-#include "app/Log.h"
-#include "app/Utf8.h"
+#include "app/base/AppSettings.h"
+#include "app/base/DateTime.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
+#include "app/base/Utf8.h"
 #include "engine/BadFileCreator.h"
-#include "engine/DataReader.h"
+#include "engine/contract/DataReader.h"
 #include "mongo/BSONWriter.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoErrors.h"
 #include "mongo/MongoWire.h"
-#include "source/DateFormatParser.h"
-#include "source/TableStruct.h"
+#include "source/types/DateFormatParser.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 namespace {

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/TextUtils.h"
-#include "engine/DataWriter.h"
+#include "app/base/TextUtils.h"
+#include "engine/contract/DataWriter.h"
 #include "mongo/MongoConnection.h"
 
 namespace vod {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/Exception.h"
-#include "app/Utf8.h"
+#include "app/base/Exception.h"
+#include "app/base/Utf8.h"
 
 namespace vod {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "app/DateTime.h"
-#include "app/Exception.h"
+#include "app/base/DateTime.h"
+#include "app/base/Exception.h"
 #include "mongo/BSONDocument.h"
 
 namespace vod {

@@ -1,6 +1,6 @@
 #include "session/ConvertRowsSelectOptions.h"
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 
 namespace vod {
 

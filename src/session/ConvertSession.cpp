@@ -1,9 +1,9 @@
 #include "session/ConvertSession.h"
 
-#include "app/Folders.h"
-#include "app/IniFile.h"
-#include "app/Log.h"
-#include "engine/ConvertItem.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/IniFile.h"
+#include "app/base/Log.h"
 #include "session/SessionObjectFactory.h"
 
 namespace vod {
@@ -37,7 +37,9 @@ TConvertSession::TConvertSession(TConvertSessionObjectFactory& factory,
   miscOptions_ = misc.get();
   models_.push_back(std::move(misc));
 
-  convertItem_ = std::make_unique<TConvertItem>();
+  convertItem_ = factory_.NewConvertItem();
+  if (!convertItem_)
+    throw Exception("TConvertSession: the session object factory made no convert item");
 }
 
 TConvertSession::~TConvertSession() = default;
@@ -96,7 +98,7 @@ int TConvertSession::ItemCount() const {
 void TConvertSession::ConfigOne(int index) {
   itemMapOptions_->ConfigItem(index);
   for (const auto& model : models_) GlobalLogger().Debug(model->GetLogText());
-  TConvertItem& item = *convertItem_;
+  TConvertItemBase& item = *convertItem_;
   item.MultiItem = ItemCount() > 1;
   item.ConvertTypeOptions = typeOptions_;
   item.SourceOptions = &CurrentSourceOptions();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session/ConvertItemBase.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertTypeOptions.h"
@@ -15,12 +16,11 @@
 
 namespace vod {
 
-class TConvertItem;
 class TConvertSessionObjectFactory;
 
 // One conversion job: six option models in a fixed order (type, source set, destination set, item
 // map, rows selection, miscellaneous), which is the order of saving, loading, comparing and
-// logging, and the convert item that the executor runs.
+// logging, and the convert item that the executor runs (made by the factory, see NewConvertItem).
 class TConvertSession : public TTaskSession {
  public:
   // Builds the models for the kind of typeOptions; the sets and the item map come from factory.
@@ -61,7 +61,7 @@ class TConvertSession : public TTaskSession {
   TItemMapOptions& ItemMapOptions() const { return *itemMapOptions_; }
   TConvertRowsSelectOptions& RowsSelectOptions() const { return *rowsSelectOptions_; }
   TConvertMiscOptions& MiscOptions() const { return *miscOptions_; }
-  TConvertItem& ConvertItem() const { return *convertItem_; }
+  TConvertItemBase& ConvertItem() const { return *convertItem_; }
   // The current item's source and destination options.
   TSourceOptions& CurrentSourceOptions() const { return sourceSetOptions_->SourceOptions(); }
   TDestOptions& CurrentDestOptions() const { return destSetOptions_->DestOptions(); }
@@ -76,7 +76,7 @@ class TConvertSession : public TTaskSession {
   TItemMapOptions* itemMapOptions_ = nullptr;
   TConvertRowsSelectOptions* rowsSelectOptions_ = nullptr;
   TConvertMiscOptions* miscOptions_ = nullptr;
-  std::unique_ptr<TConvertItem> convertItem_;
+  std::unique_ptr<TConvertItemBase> convertItem_;
 };
 
 }  // namespace vod

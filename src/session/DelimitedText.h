@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -1,6 +1,6 @@
 #include "session/DestOptions.h"
 
-#include "engine/DataWriter.h"
+#include "engine/contract/DataWriter.h"
 
 namespace vod {
 namespace {

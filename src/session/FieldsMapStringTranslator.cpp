@@ -1,6 +1,6 @@
 #include "session/FieldsMapStringTranslator.h"
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "session/DestOptions.h"
 #include "session/SourceOptions.h"
 

@@ -1,7 +1,7 @@
 #include "session/ItemMapOptions.h"
 
-#include "app/Exception.h"
-#include "app/Log.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/SessionObjectFactory.h"

@@ -1,7 +1,7 @@
 #include "session/ItemMapSourceColumnOptions.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
 #include "session/DelimitedText.h"
 #include "session/TableItemMapSourceColumnOptions.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "session/DataConvertModel.h"
 #include "session/ItemMapItem.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Folders.h"
-#include "app/TextUtils.h"
+#include "app/base/Folders.h"
+#include "app/base/TextUtils.h"
 #include "session/TaskSession.h"
 
 namespace vod {

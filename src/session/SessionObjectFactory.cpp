@@ -2,13 +2,11 @@
 
 #include <mutex>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
-#include "app/TextUtils.h"
-#include "engine/ConvertSessionExecutor.h"
-#include "engine/LogConvertOutputer.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/IniFile.h"
+#include "app/base/RttiUtil.h"
+#include "app/base/TextUtils.h"
 #include "session/ConvertSession.h"
 #include "session/DestOptions.h"
 #include "session/DestSetContainOptions.h"
@@ -134,17 +132,6 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::CreateSession(
   std::unique_ptr<TConvertSession> session = NewSession(*typeOptions);
   session->LoadFromFile(fileName);
   return session;
-}
-
-std::unique_ptr<TConvertSessionExecutor> TConvertSessionObjectFactory::CreateExecutor() {
-  return std::make_unique<TConvertSessionExecutor>();
-}
-
-std::unique_ptr<TLogConvertOutputer> TConvertSessionObjectFactory::CreateOutputer(
-    const std::string& /*fileName*/, const std::string& logFile) {
-  auto outputer = std::make_unique<TLogConvertOutputer>();
-  outputer->SetLogFile(logFile);
-  return outputer;
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(

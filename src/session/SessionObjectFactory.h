@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/SessionFileSetting.h"
 
 namespace vod {
 
+class TConvertItemBase;
 class TConvertSession;
 class TConvertSessionExecutor;
 class TLogConvertOutputer;
@@ -57,13 +58,15 @@ struct TUIClassArgs {
 };
 using TUIClassCreator = std::function<std::unique_ptr<TObject>(const TUIClassArgs&)>;
 
-// Root of the session object factories.
+// Root of the session object factories. The executor and the outputer belong to the engine, which
+// sits above the session library: the product's factory makes them (session/product).
 class TSessionObjectFactory : public TObject {
  public:
   // The extension (with its dot) equals one of the registered extensions (case-sensitive).
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
   // A session of the file's kind, loaded from the file.
   virtual std::unique_ptr<TConvertSession> CreateSession(const std::string& fileName) = 0;
+  // An executor for the sessions of this factory.
   virtual std::unique_ptr<TConvertSessionExecutor> CreateExecutor() = 0;
   // An outputer that writes the run's lines to logFile.
   virtual std::unique_ptr<TLogConvertOutputer> CreateOutputer(const std::string& fileName,
@@ -82,9 +85,9 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
 
   bool IsSessionFile(const std::string& fileName) const override;
   std::unique_ptr<TConvertSession> CreateSession(const std::string& fileName) override;
-  std::unique_ptr<TConvertSessionExecutor> CreateExecutor() override;
-  std::unique_ptr<TLogConvertOutputer> CreateOutputer(const std::string& fileName,
-                                                      const std::string& logFile) override;
+
+  // The convert item a new session owns; the engine's item in the product's factory.
+  virtual std::unique_ptr<TConvertItemBase> NewConvertItem() = 0;
 
   // The dialog form for one page kind: the product's form, else the framework's (the forms
   // table), else "Error ItemType/DlgType: " + itemType + "/" + dialogType.

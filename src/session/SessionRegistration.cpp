@@ -1,6 +1,6 @@
 #include "session/SessionRegistration.h"
 
-#include "app/RttiUtil.h"
+#include "app/base/RttiUtil.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertTypeOptions.h"

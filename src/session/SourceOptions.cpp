@@ -1,9 +1,9 @@
 #include "session/SourceOptions.h"
 
-#include "app/IniFile.h"
-#include "engine/DataReader.h"
-#include "engine/FilterDataReader.h"
-#include "source/TableStruct.h"
+#include "app/base/IniFile.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/FilterDataReader.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 namespace {

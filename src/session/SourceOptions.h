@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/TextUtils.h"
-#include "engine/DataWriter.h"  // TSampleRows
+#include "app/base/TextUtils.h"
+#include "engine/contract/DataWriter.h"  // TSampleRows
 #include "session/DataConvertModel.h"
 
 namespace vod {

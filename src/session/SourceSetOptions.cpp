@@ -1,6 +1,6 @@
 #include "session/SourceSetOptions.h"
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 #include "session/SessionObjectFactory.h"
 
 namespace vod {

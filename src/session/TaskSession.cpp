@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/Folders.h"
-#include "app/IniFile.h"
+#include "app/base/Folders.h"
+#include "app/base/IniFile.h"
 
 namespace vod {
 namespace {

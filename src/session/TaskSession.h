@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
-#include "app/Registry.h"
+#include "app/base/Object.h"
+#include "app/base/Registry.h"
 #include "session/SessionFileSetting.h"
 
 namespace vod {

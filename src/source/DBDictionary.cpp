@@ -1,12 +1,12 @@
 #include "source/DBDictionary.h"
 
-#include "app/RttiUtil.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBHelper.h"
 #include "source/DBLogon.h"
 #include "source/DBLogonOption.h"
-#include "source/TableStruct.h"
 #include "source/UniConnection.h"
 #include "source/UniQuery.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 

@@ -1,6 +1,6 @@
 #include "source/DBFacade.h"
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "source/DBDictionary.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/Object.h"
-#include "app/TextUtils.h"
+#include "app/base/Object.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

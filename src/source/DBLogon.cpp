@@ -1,7 +1,7 @@
 #include "source/DBLogon.h"
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "app/base/Log.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBHelper.h"
 #include "source/DBLogonOption.h"
 #include "source/UniConnection.h"

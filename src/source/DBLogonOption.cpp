@@ -1,7 +1,7 @@
 #include "source/DBLogonOption.h"
 
-#include "app/IniFile.h"
-#include "app/Registry.h"
+#include "app/base/IniFile.h"
+#include "app/base/Registry.h"
 #include "source/UniConnection.h"
 #include "source/ssh/SSHConnection.h"
 

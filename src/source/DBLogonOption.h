@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/LogonOption.h"
+#include "app/base/LogonOption.h"
 #include "source/ssh/SSHConnectionOption.h"
 
 namespace vod {

@@ -1,13 +1,13 @@
 #include "source/DBObjectFactory.h"
 
-#include "app/AppSettings.h"
-#include "app/RttiUtil.h"
+#include "app/base/AppSettings.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBDictionary.h"
 #include "source/DBLogon.h"
-#include "source/DateFormatParser.h"
 #include "source/SqlExecutor.h"
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
+#include "source/types/DateFormatParser.h"
 
 namespace vod {
 

@@ -1,7 +1,7 @@
 #include "source/DBTableStruct.h"
 
-#include "app/Exception.h"
-#include "app/Log.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
 #include "source/DBDictionary.h"
 #include "source/DBObjectFactory.h"
 #include "source/UniQuery.h"

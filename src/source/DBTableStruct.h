@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "source/TableStruct.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 

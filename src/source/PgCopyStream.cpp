@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "source/UniConnection.h"
 
 namespace vod {

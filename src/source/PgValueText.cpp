@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "source/FieldType.h"
+#include "source/types/FieldType.h"
 
 namespace vod {
 

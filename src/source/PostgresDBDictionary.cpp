@@ -1,8 +1,8 @@
 #include "source/PostgresDBDictionary.h"
 
-#include "app/Log.h"
-#include "source/TableStruct.h"
+#include "app/base/Log.h"
 #include "source/UniConnection.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/IniFile.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "app/base/IniFile.h"
+#include "app/base/Log.h"
+#include "app/base/Registry.h"
 #include "source/UniConnection.h"
 
 namespace vod {

@@ -1,7 +1,7 @@
 #include "source/QuerySourceOptions.h"
 
-#include "app/Exception.h"
-#include "app/Utf8.h"
+#include "app/base/Exception.h"
+#include "app/base/Utf8.h"
 #include "source/DBObjectFactory.h"
 #include "source/DBTableStruct.h"
 #include "source/SourceQueryOptions.h"

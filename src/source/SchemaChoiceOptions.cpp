@@ -1,6 +1,6 @@
 #include "source/SchemaChoiceOptions.h"
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "source/DBDictionary.h"
 #include "source/DBObjectFactory.h"
 #include "source/SourceItemsOptions.h"

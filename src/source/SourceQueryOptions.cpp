@@ -1,7 +1,7 @@
 #include "source/SourceQueryOptions.h"
 
-#include "app/IniFile.h"
-#include "app/TextUtils.h"
+#include "app/base/IniFile.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

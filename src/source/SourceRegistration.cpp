@@ -1,8 +1,7 @@
 #include "source/SourceRegistration.h"
 
-#include "app/RttiUtil.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBHelper.h"
-#include "source/DateFormatParser.h"
 #include "source/PostgresDBDictionary.h"
 #include "source/PostgresDBLogonOption.h"
 #include "source/QuerySourceOptions.h"
@@ -12,6 +11,7 @@
 #include "source/SourceSchemaOptions.h"
 #include "source/SourceTableOptions.h"
 #include "source/TableSourceOptions.h"
+#include "source/types/DateFormatParser.h"
 
 namespace vod {
 

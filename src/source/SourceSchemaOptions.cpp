@@ -1,6 +1,6 @@
 #include "source/SourceSchemaOptions.h"
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 #include "source/DBDictionary.h"
 #include "source/DBObjectFactory.h"
 #include "source/UniConnection.h"

@@ -1,6 +1,6 @@
 #include "source/SourceTableOptions.h"
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 
 namespace vod {
 

@@ -1,6 +1,6 @@
 #include "source/SqlExecutor.h"
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "source/UniConnection.h"
 #include "source/UniScript.h"
 

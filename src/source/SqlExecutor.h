@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 
 namespace vod {
 

@@ -1,8 +1,8 @@
 #include "source/TableSourceOptions.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBDictionary.h"
 #include "source/DBHelper.h"
 #include "source/DBLogon.h"

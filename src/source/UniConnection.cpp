@@ -2,8 +2,8 @@
 
 #include <libpq-fe.h>
 
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/Exception.h"
-#include "app/Object.h"
+#include "app/base/Exception.h"
+#include "app/base/Object.h"
 
 struct pg_conn;
 struct pg_result;

@@ -1,15 +1,15 @@
 #include "source/UniDBReader.h"
 
-#include "app/AppSettings.h"
-#include "app/Folders.h"
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
+#include "app/base/RttiUtil.h"
 #include "source/DBHelper.h"
 #include "source/DBLogon.h"
-#include "source/FieldType.h"
 #include "source/UniConnection.h"
 #include "source/UniQuery.h"
 #include "source/UniScript.h"
+#include "source/types/FieldType.h"
 
 namespace vod {
 

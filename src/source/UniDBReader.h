@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/TextUtils.h"
-#include "engine/DataReader.h"
+#include "app/base/TextUtils.h"
+#include "engine/contract/DataReader.h"
 
 namespace vod {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Object.h"
-#include "source/FieldType.h"
+#include "app/base/Object.h"
 #include "source/PgCopyStream.h"
 #include "source/PgValueText.h"
 #include "source/UniConnection.h"
+#include "source/types/FieldType.h"
 
 namespace vod {
 

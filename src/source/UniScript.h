@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Object.h"
-#include "app/TextUtils.h"
+#include "app/base/Object.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

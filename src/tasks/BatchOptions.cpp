@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/LogonOption.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/LogonOption.h"
 
 namespace vod {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 
 namespace vod {
 

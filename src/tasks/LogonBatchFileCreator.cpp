@@ -1,7 +1,7 @@
 #include "tasks/LogonBatchFileCreator.h"
 
-#include "app/Folders.h"
-#include "app/LogonOption.h"
+#include "app/base/Folders.h"
+#include "app/base/LogonOption.h"
 
 namespace vod {
 TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(TLogonOption* source, TLogonOption* target) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "app/base/Object.h"
 #include "tasks/BatchOptions.h"
 
 namespace vod {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/AppSettings.h"
-#include "app/Folders.h"
-#include "app/Registry.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
+#include "app/base/Registry.h"
 #include "support/TestEnv.h"
 
 namespace vod {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/AppInstance.h"
 #include "app/Brannoc.h"
-#include "app/Exception.h"
+#include "app/base/AppInstance.h"
+#include "app/base/Exception.h"
 #include "session/SessionObjectFactory.h"
 #include "support/TestEnv.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
 #include "support/TestEnv.h"
 
 namespace vod {

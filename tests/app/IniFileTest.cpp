@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
 #include "support/TestEnv.h"
 
 namespace vod {

@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "app/Exception.h"
-#include "app/Log.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
 #include "support/TestEnv.h"
 
 namespace vod {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "app/LogonOption.h"
-#include "app/Registry.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/LogonOption.h"
+#include "app/base/Registry.h"
 #include "support/TestEnv.h"
 
 namespace vod {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/Exception.h"
-#include "app/Registry.h"
+#include "app/base/Exception.h"
+#include "app/base/Registry.h"
 #include "support/TestEnv.h"
 
 namespace vod {

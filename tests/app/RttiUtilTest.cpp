@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "app/base/Log.h"
+#include "app/base/RttiUtil.h"
 
 namespace vod {
 namespace {

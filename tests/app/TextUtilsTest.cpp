@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "app/Exception.h"
-#include "app/TextUtils.h"
-#include "app/Utf8.h"
+#include "app/base/Exception.h"
+#include "app/base/TextUtils.h"
+#include "app/base/Utf8.h"
 
 namespace vod {
 namespace {

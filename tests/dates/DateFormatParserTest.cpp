@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/Exception.h"
-#include "app/RttiUtil.h"
-#include "source/DateFormatParser.h"
+#include "app/base/Exception.h"
+#include "app/base/RttiUtil.h"
+#include "source/types/DateFormatParser.h"
 
 namespace vod {
 namespace {

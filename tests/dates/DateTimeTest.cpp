@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/DateTime.h"
-#include "app/Exception.h"
+#include "app/base/DateTime.h"
+#include "app/base/Exception.h"
 
 namespace vod {
 namespace {

@@ -4,16 +4,16 @@
 
 #include "EngineSessionSupport.h"
 #include "EngineTestSupport.h"
-#include "app/AppInstance.h"
-#include "app/AppSettings.h"
-#include "app/Folders.h"
+#include "app/base/AppInstance.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/GridDataConverter.h"
 #include "engine/LogConvertOutputer.h"
-#include "session/BrannocSessionObjectFactory.h"
 #include "session/ConvertSession.h"
 #include "session/SourceSetOptions.h"
+#include "session/product/BrannocSessionObjectFactory.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

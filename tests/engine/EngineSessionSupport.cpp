@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/IniFile.h"
+#include "app/base/RttiUtil.h"
 
 namespace vod::test {
 

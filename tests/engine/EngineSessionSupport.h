@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/TextUtils.h"
-#include "engine/DataReader.h"
-#include "engine/DataWriter.h"
+#include "app/base/TextUtils.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/DataWriter.h"
 #include "session/DestOptions.h"
 #include "session/SourceOptions.h"
 #include "session/SourceSetChoiceOptions.h"

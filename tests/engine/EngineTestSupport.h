@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Exception.h"
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/Exception.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 #include "engine/ConvertItem.h"
-#include "engine/DataReader.h"
-#include "engine/DataWriter.h"
-#include "engine/FilterDataReader.h"
 #include "engine/ProgressDisplay.h"
 #include "engine/Tick.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/DataWriter.h"
+#include "engine/contract/FilterDataReader.h"
 
 namespace vod::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "engine/FilterDataReader.h"
+#include "engine/contract/FilterDataReader.h"
 
 namespace vod::test {
 namespace {

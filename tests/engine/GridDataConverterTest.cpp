@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "EngineTestSupport.h"
-#include "app/AppSettings.h"
-#include "app/Folders.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
 #include "engine/GridDataConverter.h"
 #include "engine/LogConvertOutputer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "app/AppSettings.h"
+#include "app/base/AppSettings.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertStatus.h"
 #include "engine/LogConvertOutputer.h"

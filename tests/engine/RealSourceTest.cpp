@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
-#include "app/AppSettings.h"
-#include "app/Folders.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
 #include "engine/GridDataConverter.h"
 #include "engine/LogConvertOutputer.h"
 #include "source/DBObjectFactory.h"

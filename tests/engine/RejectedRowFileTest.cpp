@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "EngineTestSupport.h"
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
 #include "engine/FileWriter.h"
 #include "support/TestEnv.h"

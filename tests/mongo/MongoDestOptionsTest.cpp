@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MongoWriterTestSupport.h"
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 #include "mongo/MongoCollectionDestOptions.h"
 #include "mongo/MongoCollectionItemMapDestColumnOptions.h"
 #include "mongo/MongoCollectionsContainOptions.h"

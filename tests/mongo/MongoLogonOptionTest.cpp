@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/IniFile.h"
-#include "app/Registry.h"
-#include "app/RttiUtil.h"
+#include "app/base/IniFile.h"
+#include "app/base/Registry.h"
+#include "app/base/RttiUtil.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoConvertObjectFactory.h"
 #include "mongo/MongoLogonOption.h"

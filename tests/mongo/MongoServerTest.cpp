@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoLogon.h"

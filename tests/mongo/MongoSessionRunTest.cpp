@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "MongoWriterTestSupport.h"
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/TerminalProgress.h"
-#include "session/BrannocSessionObjectFactory.h"
 #include "session/ConvertSession.h"
+#include "session/product/BrannocSessionObjectFactory.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "source/SourceRegistration.h"

@@ -6,17 +6,17 @@
 #include <cstdint>
 
 #include "MongoWriterTestSupport.h"
-#include "app/AppSettings.h"
-#include "app/Folders.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
-#include "engine/DataReader.h"
 #include "engine/GridDataConverter.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/Tick.h"
+#include "engine/contract/DataReader.h"
 #include "mongo/MongoCollectionDestOptions.h"
 #include "mongo/MongoWriter.h"
-#include "source/TableStruct.h"
+#include "source/types/TableStruct.h"
 
 namespace vod::test {
 namespace {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "MongoWriterTestSupport.h"
-#include "app/AppSettings.h"
-#include "app/Folders.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
 #include "mongo/MongoCollectionDestOptions.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/MongoWriter.h"
-#include "source/TableStruct.h"
+#include "source/types/TableStruct.h"
 
 namespace vod::test {
 namespace {

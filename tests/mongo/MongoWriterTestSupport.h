@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/TextUtils.h"
+#include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 #include "mongo/MongoConvertObjectFactory.h"
 #include "mongo/MongoObjectFactory.h"
 #include "support/TestEnv.h"

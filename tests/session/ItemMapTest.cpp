@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestFixture.h"
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "engine/ConvertItem.h"
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/LogConvertOutputer.h"
@@ -59,7 +59,7 @@ TEST_F(ItemMapTest, ManyToOneMarksFirstAndLastItemAndKeepsTheSelection) {
     EXPECT_EQ(session->GetCurrentDestItemText(), "orders");
   }
   // The convert item is filled for the executor.
-  const TConvertItem& item = session->ConvertItem();
+  const TConvertItemBase& item = session->ConvertItem();
   EXPECT_TRUE(item.MultiItem);
   EXPECT_EQ(item.ConvertTypeOptions, &session->TypeOptions());
   EXPECT_EQ(item.SourceOptions, &session->CurrentSourceOptions());

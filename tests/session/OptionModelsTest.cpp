@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestFixture.h"
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "engine/FilterDataReader.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "engine/contract/FilterDataReader.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/DelimitedText.h"
 #include "session/FieldsMapStringTranslator.h"
-#include "source/TableStruct.h"
+#include "source/types/TableStruct.h"
 
 namespace vod::test {
 namespace {

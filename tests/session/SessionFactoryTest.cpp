@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestFixture.h"
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"

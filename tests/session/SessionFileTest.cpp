@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "SessionTestFixture.h"
-#include "app/Exception.h"
-#include "app/Registry.h"
+#include "app/base/Exception.h"
+#include "app/base/Registry.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionManager.h"
 #include "session/SourceSetOptions.h"

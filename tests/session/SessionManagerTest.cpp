@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "SessionTestFixture.h"
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "session/SessionManager.h"
 
 namespace vod::test {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "SessionTestSupport.h"
-#include "session/BrannocSessionObjectFactory.h"
 #include "session/ConvertSession.h"
+#include "session/product/BrannocSessionObjectFactory.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

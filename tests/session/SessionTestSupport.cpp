@@ -1,8 +1,8 @@
 #include "SessionTestSupport.h"
 
-#include "app/Exception.h"
-#include "app/IniFile.h"
-#include "app/RttiUtil.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/RttiUtil.h"
 #include "session/DelimitedText.h"
 #include "session/DestSetOptions.h"
 #include "session/FieldsMapStringTranslator.h"

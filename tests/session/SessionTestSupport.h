@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/DataReader.h"
-#include "engine/DataWriter.h"
+#include "engine/contract/DataReader.h"
+#include "engine/contract/DataWriter.h"
 #include "session/DestOptions.h"
 #include "session/DestSetContainOptions.h"
 #include "session/ItemMapDestColumnOptions.h"

@@ -3,8 +3,8 @@
 #include "source/DBHelper.h"
 #include "source/PostgresDBDictionary.h"
 #include "source/SourceRegistration.h"
-#include "source/TableStruct.h"
 #include "source/UniConnection.h"
+#include "source/types/TableStruct.h"
 #include "support/PgTestSupport.h"
 
 namespace vod::test {

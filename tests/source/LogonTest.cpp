@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "app/IniFile.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "app/base/IniFile.h"
+#include "app/base/Log.h"
+#include "app/base/Registry.h"
 #include "source/DBLogon.h"
 #include "source/PostgresDBLogonOption.h"
 #include "source/SourceRegistration.h"

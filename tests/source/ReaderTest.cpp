@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "app/AppSettings.h"
-#include "app/Folders.h"
-#include "app/Log.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
 #include "source/DBDictionary.h"
 #include "source/DBFacade.h"
 #include "source/DBLogon.h"

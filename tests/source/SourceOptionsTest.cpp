@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/IniFile.h"
-#include "engine/DataReader.h"
+#include "app/base/IniFile.h"
+#include "engine/contract/DataReader.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "source/QuerySourceOptions.h"
@@ -11,7 +11,7 @@
 #include "source/SourceSchemaOptions.h"
 #include "source/SourceTableOptions.h"
 #include "source/TableSourceOptions.h"
-#include "source/TableStruct.h"
+#include "source/types/TableStruct.h"
 #include "support/PgTestSupport.h"
 
 namespace vod::test {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/IniFile.h"
-#include "app/LogonOption.h"
+#include "app/base/IniFile.h"
+#include "app/base/LogonOption.h"
 #include "support/TestEnv.h"
 #include "tasks/LogonBatchFileCreator.h"
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Crypto.h"
-#include "app/Folders.h"
-#include "app/Log.h"
+#include "app/base/Crypto.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
 
 namespace vod {
 

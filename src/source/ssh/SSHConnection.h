@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 
 namespace vod {
 

@@ -1,0 +1,139 @@
+#include "app/base/LogonOption.h"
+
+#include "app/base/Crypto.h"
+#include "app/base/Exception.h"
+#include "app/base/IniFile.h"
+#include "app/base/Registry.h"
+#include "app/base/Utf8.h"
+
+namespace vod {
+namespace {
+
+// The DES key: the first 8 upper-case hex digits of the MD5 of the UTF-16LE key text "80697",
+// of which only the first 5 bytes are hashed.
+const std::string& ScrambleKey() {
+  static const std::string key = [] {
+    const std::string text = "80697";
+    std::string utf16;
+    for (char c : text) {
+      utf16 += c;
+      utf16 += '\0';
+    }
+    return crypto::HexUpper(crypto::Md5(utf16.substr(0, text.size()))).substr(0, 8);
+  }();
+  return key;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string ScramblePassword(const std::string& password) {
+  if (password.empty()) return "";
+  std::u32string chars = utf8::ToU32(password);
+  if (chars.back() == U'\0') throw Exception("Error: the last char is NULL char.");
+  while (chars.size() % 8 != 0) chars.push_back(U'\0');
+  std::string bytes;
+  bytes.reserve(chars.size());
+  for (char32_t c : chars) bytes += static_cast<char>(c & 0xFF);
+  return crypto::HexLower(crypto::DesEcbEncrypt(ScrambleKey(), bytes));
+}
+
+std::string UnscramblePassword(const std::string& scrambled) {
+  std::string bytes;
+  for (std::size_t i = 0; i < scrambled.size(); ++i)
+    if (HexDigit(scrambled[i]) < 0) throw Exception("Error: not a Hex String");
+  for (std::size_t i = 0; i + 1 < scrambled.size(); i += 2)
+    bytes += static_cast<char>(HexDigit(scrambled[i]) * 16 + HexDigit(scrambled[i + 1]));
+  bytes.resize(bytes.size() - bytes.size() % 8);
+  std::string plain = crypto::DesEcbDecrypt(ScrambleKey(), bytes);
+  while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+  return utf8::FromLatin1(plain);
+}
+
+std::string TLogonOption::GetLogonKey(const std::string& logonName) const {
+  return GetRegistryKey() + "\\" + EncodeKeyName(logonName);
+}
+
+std::string TLogonOption::EncodeKeyName(const std::string& name) {
+  return ReplaceAll(name, "\\", "//");
+}
+
+std::string TLogonOption::DecodeKeyName(const std::string& name) {
+  return ReplaceAll(ReplaceAll(name, "//", "\\"), "_$slash$_", "\\");
+}
+
+TStringList TLogonOption::ListSavedLogons() const {
+  TRegistry registry;
+  TStringList logons;
+  if (!registry.OpenKey(GetRegistryKey(), false)) return logons;
+  for (const std::string& name : registry.GetKeyNames())
+    if (name != "LastTime") logons.push_back(DecodeKeyName(name));
+  return logons;
+}
+
+std::string TLogonOption::ReadLastLogonName(const std::string& role) const {
+  TRegistry registry;
+  if (!registry.OpenKey(GetRegistryKey(), false)) return "";
+  const std::string name = "Last" + role + "Server";
+  return registry.ValueExists(name) ? registry.ReadString(name) : "";
+}
+
+void TLogonOption::WriteLastLogonName(const std::string& name, const std::string& role) const {
+  TRegistry registry;
+  registry.OpenKey(GetRegistryKey(), true);
+  registry.WriteString("Last" + role + "Server", name);
+}
+
+void TLogonOption::LoadFromRegistry(const std::string& logonName) {
+  TRegistry registry;
+  registry.OpenKey(GetLogonKey(logonName), true);
+  SavePassword = registry.ValueExists("Save Password") && registry.ReadBool("Save Password");
+  PasswordEncrypted =
+      registry.ValueExists("PasswordEncrypted") && registry.ReadBool("PasswordEncrypted");
+  Password = registry.ValueExists("Password") ? registry.ReadString("Password") : "";
+  if (PasswordEncrypted && !Password.empty()) Password = UnscramblePassword(Password);
+  LoadRegistryValues(registry);
+}
+
+void TLogonOption::SaveToRegistry(const std::string& logonName) {
+  TRegistry registry;
+  registry.OpenKey(GetLogonKey(logonName), true);
+  registry.WriteBool("Save Password", SavePassword);
+  registry.WriteBool("PasswordEncrypted", true);
+  registry.WriteString("Password",
+                       SavePassword && !Password.empty() ? ScramblePassword(Password) : "");
+  SaveRegistryValues(registry);
+}
+
+void TLogonOption::LoadFromIniFile(const std::string& fileName, const std::string& section) {
+  auto ini = OpenIniFile(ExpandFileName(fileName));
+  SavePassword = ini->ReadBool(section, "SavePassword", false);
+  PasswordEncrypted = ini->ReadBool(section, "PasswordEncrypted", false);
+  Password = ini->ReadString(section, "Password", "");
+  if (PasswordEncrypted && !Password.empty()) Password = UnscramblePassword(Password);
+  LoadIniValues(*ini, section);
+}
+
+void TLogonOption::SaveToIniFile(const std::string& fileName, const std::string& section) {
+  auto ini = OpenIniFile(ExpandFileName(fileName));
+  ini->WriteBool(section, "SavePassword", SavePassword);
+  ini->WriteBool(section, "PasswordEncrypted", true);
+  ini->WriteString(section, "Password", Password.empty() ? "" : ScramblePassword(Password));
+  SaveIniValues(*ini, section);
+  // The section holds a password: the file is readable by its owner only.
+  if (!Password.empty()) ini->RestrictToOwner();
+  ini->UpdateFile();
+}
+
+void TLogonOption::LoadRegistryValues(TRegistry& /*registry*/) {}
+void TLogonOption::SaveRegistryValues(TRegistry& /*registry*/) {}
+void TLogonOption::LoadIniValues(const TIniFile& /*ini*/, const std::string& /*section*/) {}
+void TLogonOption::SaveIniValues(TIniFile& /*ini*/, const std::string& /*section*/) {}
+
+}  // namespace vod

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/base/Object.h"
+
+namespace vod {
+
+// A forward cursor over rows whose columns are read by index as text.
+//
+// Values are handed out as views: a view returned by Value or FilteredValue stays valid until the
+// next call of Value, FilteredValue, Next, GotoIndex or Close on this reader, which lets a reader
+// give out its own buffers without copying on the hot path.
+class TDataReader : public TObject {
+ public:
+  // 1-based index of the current row; Open sets it to 1 and Next adds 1.
+  virtual int RecordIndex() const { return recordIndex_; }
+  // " Row " + RecordIndex.
+  virtual std::string PositionText() const;
+  virtual bool WithFieldNameRow() const { return withFieldNameRow_; }
+  // "DataReader class " + class name + CR LF + " Desc: " + SourceDescription.
+  virtual std::string Describe() const;
+  // Runs the source, loads the field names, counts the rows, stands on the first row.
+  virtual void Open() = 0;
+  // Releases rows and field names; RecordCount becomes 0.
+  virtual void Close() = 0;
+  virtual bool OpenData() {
+    Open();
+    return true;
+  }
+  // Open for a preview of the first rows.
+  virtual void OpenFirst() { Open(); }
+  // Moves forward until RecordIndex equals index.
+  virtual void GotoIndex(int index) = 0;
+  // A current row exists.
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual std::string FieldName(int index) const = 0;
+  virtual std::string_view Value(int index) = 0;
+  // The form of the value that goes to the destination.
+  virtual std::string_view FilteredValue(int index) { return Value(index); }
+  // Rows the source will deliver; -1 when they could not be counted; 0 before Open.
+  virtual int RecordCount() const = 0;
+  virtual int FieldCount() const = 0;
+  // When true the converter neither positions with GotoIndex nor stops at RecordCount.
+  virtual bool RowCountUnknown() const { return false; }
+  virtual std::string SourceDescription() const = 0;
+  // Full path of the rejected-row file of this source.
+  virtual std::string BadFileName() const = 0;
+
+ protected:
+  void SetRecordIndex(int index) { recordIndex_ = index; }
+  void SetWithFieldNameRow(bool value) { withFieldNameRow_ = value; }
+
+ private:
+  bool withFieldNameRow_ = false;
+  int recordIndex_ = 0;
+};
+
+}  // namespace vod

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/base/Object.h"
+#include "app/base/TextUtils.h"
+
+namespace vod {
+
+class TDataReader;
+class TTableStruct;
+
+// Rows of sample values of a source (up to 10 rows, each the texts of all columns).
+using TSampleRows = std::vector<TStringList>;
+
+// Receives one record at a time, column by column, as text.
+class TDataWriter : public TObject {
+ public:
+  // Destination field names, one per column the converter passes, in column order.
+  virtual TStringList FieldNames() = 0;
+  virtual void BeforeWork() {}
+  virtual void AfterWork() {}
+  virtual void NewRecord() {}
+  // The view is valid only during the call: a writer that keeps the value copies it.
+  virtual void SetValue(int /*index*/, std::string_view /*text*/) {}
+  // Stores the record; raises when the destination refuses it.
+  virtual void Write() {}
+  // Records are buffered and stored in batches.
+  virtual bool IsBatch() const { return false; }
+  // For a failed batch: the rejected rows as lines of the rejected-row file.
+  virtual std::string FailedRowsText() const { return ""; }
+  // For a failed batch: the rejected rows as values, one list per row in column order. A batch
+  // writer that gives them has them written to the rejected-row file in exactly the form of the
+  // rows refused one by one; otherwise FailedRowsText is written as it is.
+  virtual std::vector<TStringList> FailedRows() const { return {}; }
+  // For a failed batch: the message to report.
+  virtual std::string BatchErrorText() const { return ""; }
+  // For a failed batch: how many rows it lost.
+  virtual int FailedCount() const { return 0; }
+  // Stores what is still buffered.
+  virtual void FlushBatch() {}
+  virtual std::string DestDescription() const { return ""; }
+  virtual bool NeedsSourceStruct() const { return true; }
+  virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}
+  // Called once the reader is open, before the first row: the reader whose rows arrive (it stands
+  // on each row while the row is written, so its PositionText names the row) and the run's
+  // maximum error count (0: none). A writer that holds rows back uses them to give every row the
+  // outcome and the texts it would have had if it had been written alone.
+  virtual void BeginRun(const TDataReader& /*reader*/, int /*maxErrors*/) {}
+  virtual bool WantsSourceSample() const { return false; }
+  virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+
+  // "DataWriter class " + class name + CR LF + " Desc: " + DestDescription.
+  std::string DescribeWriter() const;
+};
+
+}  // namespace vod

@@ -1,0 +1,139 @@
+#include "engine/contract/FilterDataReader.h"
+
+#include <algorithm>
+
+#include "app/base/Exception.h"
+
+namespace vod {
+
+TFilterDataReader::TFilterDataReader(TDataReader* inner) : inner_(inner) {
+  if (inner_ == nullptr) throw Exception("TFilterDataReader: no inner reader");
+}
+
+int TFilterDataReader::RecordIndex() const {
+  return inner_->RecordIndex();
+}
+
+std::string TFilterDataReader::PositionText() const {
+  return inner_->PositionText();
+}
+
+bool TFilterDataReader::WithFieldNameRow() const {
+  return inner_->WithFieldNameRow();
+}
+
+std::string TFilterDataReader::Describe() const {
+  return "FilterDataReader class " + ClassName() + "\r\n " + inner_->Describe();
+}
+
+void TFilterDataReader::Open() {
+  inner_->Open();
+}
+
+void TFilterDataReader::Close() {
+  inner_->Close();
+}
+
+void TFilterDataReader::GotoIndex(int index) {
+  inner_->GotoIndex(index);
+}
+
+bool TFilterDataReader::HasNext() {
+  return inner_->HasNext();
+}
+
+void TFilterDataReader::Next() {
+  inner_->Next();
+}
+
+std::string TFilterDataReader::FieldName(int index) const {
+  return inner_->FieldName(index);
+}
+
+std::string_view TFilterDataReader::Value(int index) {
+  return inner_->Value(index);
+}
+
+std::string_view TFilterDataReader::FilteredValue(int index) {
+  return inner_->FilteredValue(index);
+}
+
+int TFilterDataReader::RecordCount() const {
+  return inner_->RecordCount();
+}
+
+int TFilterDataReader::FieldCount() const {
+  return inner_->FieldCount();
+}
+
+std::string TFilterDataReader::SourceDescription() const {
+  return inner_->SourceDescription();
+}
+
+std::string TFilterDataReader::BadFileName() const {
+  return inner_->BadFileName();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPartColumnDataReader::TPartColumnDataReader(TDataReader* inner, const TStringList* columnMap)
+    : TFilterDataReader(inner), columnMap_(columnMap) {
+  if (columnMap_ == nullptr) throw Exception("TPartColumnDataReader: no column map");
+}
+
+int TPartColumnDataReader::FieldCount() const {
+  return static_cast<int>(columnMap_->size());
+}
+
+int TPartColumnDataReader::InnerIndex(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= columnMap_->size())
+    throw Exception("Column index out of range: " + std::to_string(index));
+  return StrToInt((*columnMap_)[static_cast<std::size_t>(index)]);
+}
+
+std::string TPartColumnDataReader::FieldName(int index) const {
+  const int inner = InnerIndex(index);
+  return inner == -1 ? std::string() : Inner()->FieldName(inner);
+}
+
+std::string_view TPartColumnDataReader::Value(int index) {
+  const int inner = InnerIndex(index);
+  return inner == -1 ? std::string_view() : Inner()->Value(inner);
+}
+
+std::string_view TPartColumnDataReader::FilteredValue(int index) {
+  const int inner = InnerIndex(index);
+  return inner == -1 ? std::string_view() : Inner()->FilteredValue(inner);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPartRowDataReader::TPartRowDataReader(TDataReader* inner, int rowLimit, int startIndex)
+    : TFilterDataReader(inner), rowLimit_(rowLimit), startIndex_(startIndex) {}
+
+int TPartRowDataReader::RecordIndex() const {
+  return Inner()->RecordIndex() - startIndex_ + 1;
+}
+
+void TPartRowDataReader::GotoIndex(int index) {
+  Inner()->GotoIndex(index + startIndex_ - 1);
+}
+
+int TPartRowDataReader::RecordCount() const {
+  const long long available =
+      static_cast<long long>(Inner()->RecordCount()) + 1 - static_cast<long long>(startIndex_);
+  const long long count = std::min(static_cast<long long>(rowLimit_), available);
+  return count < 0 ? 0 : static_cast<int>(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPartColumnDataReaderAdapter::~TPartColumnDataReaderAdapter() = default;
+
+TDataReader* TPartColumnDataReaderAdapter::Wrap(TDataReader* inner, const TStringList* columnMap) {
+  reader_.reset();
+  reader_ = std::make_unique<TPartColumnDataReader>(inner, columnMap);
+  return reader_.get();
+}
+
+}  // namespace vod
