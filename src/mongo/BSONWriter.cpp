@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/base/TextUtils.h"
 #include "app/base/Utf8.h"
 #include "mongo/BSONDocument.h"
 #include "mongo/MongoErrors.h"
@@ -22,13 +23,6 @@ bool LooksLikeGuid(std::string_view text) {
          text[14] == '-' && text[19] == '-' && text[24] == '-';
 }
 
-int StrictHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" to the 16 bytes in GUID memory order (the first group
 // as a little-endian 32-bit number, the next two as little-endian 16-bit numbers, the rest as
 // written).
@@ -36,13 +30,13 @@ std::string GuidBytes(std::string_view text) {
   std::string hex;
   for (std::size_t i = 1; i < 37; ++i) {
     if (i == 9 || i == 14 || i == 19 || i == 24) continue;
-    if (StrictHex(text[i]) < 0)
+    if (HexDigitValue(text[i]) < 0)
       throw EConvertError("'" + std::string(text) + "' is not a valid GUID value");
     hex += text[i];
   }
   std::string raw;
   for (std::size_t i = 0; i < 32; i += 2)
-    raw += static_cast<char>(StrictHex(hex[i]) * 16 + StrictHex(hex[i + 1]));
+    raw += static_cast<char>(HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1]));
   std::string bytes = raw;
   bytes[0] = raw[3];
   bytes[1] = raw[2];

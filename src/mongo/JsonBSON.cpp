@@ -433,49 +433,6 @@ class TJsonParser {
 
 // --- encoding ---
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  out += '"';
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (c < 32) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 class TJsonEncoder {
  public:
   std::string Encode(IBSONDocument& document) {
@@ -492,7 +449,7 @@ class TJsonEncoder {
       const std::size_t index = frame.Next++;
       if (index > 0) out_ += ',';
       if (frame.IsObject) {
-        AppendEscaped(out_, frame.Pairs[index].Key);
+        AppendJsonString(out_, frame.Pairs[index].Key, kJsonEncoderEscaping);
         out_ += ':';
         // Copy: writing may push a frame and move the vector of frames.
         const TVariant value = std::move(frame.Pairs[index].Value);
@@ -562,7 +519,7 @@ class TJsonEncoder {
           } else if constexpr (std::is_same_v<T, TDateValue>) {
             out_ += '"' + v.IsoText() + '"';
           } else if constexpr (std::is_same_v<T, std::string>) {
-            AppendEscaped(out_, v);
+            AppendJsonString(out_, v, kJsonEncoderEscaping);
           } else if constexpr (std::is_same_v<T, TBinary>) {
             WriteBytes(v);
           } else if constexpr (std::is_same_v<T, TArrayBox>) {
@@ -584,7 +541,7 @@ class TJsonEncoder {
             out_ += "{\"$maxKey\":1}";
           } else {
             // ObjectId, regular expression, code and symbol in their text forms.
-            AppendEscaped(out_, value.ToText());
+            AppendJsonString(out_, value.ToText(), kJsonEncoderEscaping);
           }
         },
         value.Value());
@@ -620,10 +577,6 @@ void ParseJsonObject(std::string_view text, IBSONDocument& document, std::size_t
 std::string DocumentToJson(IBSONDocument& document) {
   TJsonEncoder encoder;
   return encoder.Encode(document);
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  AppendEscaped(out, text);
 }
 
 TDateValue ReadIsoDate(std::string_view text) {

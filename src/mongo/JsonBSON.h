@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/TextUtils.h"
 #include "mongo/BSONDocument.h"
 
 // JSON text (shell flavoured: unquoted keys, ISODate("...") and new Date(y, m, d) values) to and
@@ -22,8 +23,9 @@ void LoadJsonInto(std::string_view text, IBSONDocument& document);
 void ParseJsonObject(std::string_view text, IBSONDocument& document, std::size_t& endPosition);
 // Compact JSON text of a document.
 std::string DocumentToJson(IBSONDocument& document);
-// Appends text as a JSON string literal (in double quotes, with the escapes the encoder uses).
-void AppendJsonString(std::string& out, std::string_view text);
+// How the encoder writes string literals (AppendJsonString of the text utilities): "/" escaped,
+// upper-case digits in \u00XX.
+inline constexpr TJsonEscaping kJsonEncoderEscaping{true, true};
 
 // The date of a text ISODate("yyyy-mm-dd") or ISODate("yyyy-mm-ddThh:nn:ss[.zzz][Z|+hh:mm]");
 // a time-zone offset is ignored, nothing is converted to or from UTC.

@@ -31,12 +31,11 @@ const char* ScramMechanismName(TScramMechanism mechanism) {
 }
 
 std::string MongoPasswordDigest(std::string_view user, std::string_view password) {
-  return crypto::HexLower(crypto::Md5(std::string(user) + ":mongo:" + std::string(password)));
+  return HexText(crypto::Md5(std::string(user) + ":mongo:" + std::string(password)), false);
 }
 
 std::string MongoCRKey(std::string_view nonce, std::string_view user, std::string_view digest) {
-  return crypto::HexLower(
-      crypto::Md5(std::string(nonce) + std::string(user) + std::string(digest)));
+  return HexText(crypto::Md5(std::string(nonce) + std::string(user) + std::string(digest)), false);
 }
 
 std::string MakeClientNonce() {

@@ -22,10 +22,6 @@
 namespace vod {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -164,7 +160,7 @@ bool IsDateFieldFormat(const std::string& format) {
 constexpr std::string_view kIsoFormat = "yyyy-mm-ddThh24:mi:ss";
 
 bool IsIsoFamily(const std::string& format) {
-  return StartsWith(format, kIsoFormat);
+  return StartsWithText(kIsoFormat, format);
 }
 
 TMongoFieldDecision::TKind KindOf(std::string_view v) {
@@ -267,7 +263,7 @@ void TMongoWriter::BeforeWork() {
 void TMongoWriter::DropCollectionIfNeed() {
   if (LowerCase(LoadType) != "replace") return;
   std::string command = "{drop:";
-  AppendJsonString(command, Collection);
+  AppendJsonString(command, Collection, kJsonEncoderEscaping);
   command += '}';
   try {
     if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
@@ -443,7 +439,7 @@ void TMongoWriter::EncodeValue(const TField& field, std::string_view v) {
   }
   if (v.front() == '[' && v.back() == ']') {
     std::string json = "{";
-    AppendJsonString(json, name);
+    AppendJsonString(json, name, kJsonEncoderEscaping);
     json += ':';
     json += v;
     json += '}';
@@ -456,12 +452,12 @@ void TMongoWriter::EncodeValue(const TField& field, std::string_view v) {
     w.AppendValue(name, holder->Item(name), true);
     return;
   }
-  if (StartsWith(v, "Number")) {
-    if (StartsWith(v, "NumberInt")) {
+  if (StartsWithText("Number", v)) {
+    if (StartsWithText("NumberInt", v)) {
       w.AppendInt32(name, StrToInt(TextBetween(v, "(", ")")));
       return;
     }
-    if (StartsWith(v, "NumberLong")) {
+    if (StartsWithText("NumberLong", v)) {
       // A 64-bit integer keeps every digit; only an inner text with a fraction is a double.
       const std::string inner = TextBetween(v, "(", ")");
       try {
@@ -475,7 +471,7 @@ void TMongoWriter::EncodeValue(const TField& field, std::string_view v) {
       return;
     }
   }
-  if (StartsWith(v, "ISODate")) {
+  if (StartsWithText("ISODate", v)) {
     w.AppendDateTime(name, ReadIsoDate(v).Milliseconds);
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "app/base/DateTime.h"
 #include "app/base/Exception.h"
+#include "app/base/TextUtils.h"
 #include "mongo/BSONDocument.h"
 
 namespace vod {
@@ -43,14 +44,8 @@ std::string TDateValue::IsoText() const {
 }
 
 std::string TObjectId::Hex() const {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(24);
-  for (std::uint8_t b : Bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
+  return HexText(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()),
+                 false);
 }
 
 std::string TObjectId::Text() const {

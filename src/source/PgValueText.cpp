@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/base/TextUtils.h"
 #include "source/types/FieldType.h"
 
 namespace vod {
@@ -128,17 +129,6 @@ void AppendPadded(std::int64_t value, int width, std::string& out) {
   out.append(buffer, static_cast<std::size_t>(n));
 }
 
-char HexUpper(int v) {
-  return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -239,14 +229,14 @@ class ArrayParser {
           out_ += element_;
           return true;
         }
-        AppendJsonString(element_, out_);  // NaN, Infinity
+        AppendJsonString(out_, element_, TJsonEscaping{});  // NaN, Infinity
         return true;
       case TPgElementKind::Bool:
         if (element_ == "t" || element_ == "f") {
           out_ += element_ == "t" ? "true" : "false";
           return true;
         }
-        AppendJsonString(element_, out_);
+        AppendJsonString(out_, element_, TJsonEscaping{});
         return true;
       case TPgElementKind::Json:
         out_ += element_;
@@ -257,7 +247,7 @@ class ArrayParser {
     const std::string_view text =
         PgValueText(TPgTextRule{rule_.elementKind, TPgTextKind::Plain, TPgElementKind::String, ','},
                     element_, scratch_, convertScratch_);
-    AppendJsonString(text, out_);
+    AppendJsonString(out_, text, TJsonEscaping{});
     return true;
   }
 
@@ -441,9 +431,9 @@ bool PgByteaHexText(std::string_view raw, std::string& out) {
   if (raw.size() < 2 || raw[0] != '\\' || raw[1] != 'x') return false;
   out.clear();
   for (std::size_t i = 2; i < raw.size(); ++i) {
-    const int v = HexValue(raw[i]);
+    const int v = HexDigitValue(raw[i]);
     if (v < 0) return false;
-    out += HexUpper(v);
+    out += HexDigitChar(static_cast<unsigned>(v));
   }
   return true;
 }
@@ -469,44 +459,6 @@ bool PgArrayJsonText(const TPgTextRule& rule, std::string_view raw, std::string&
   out.clear();
   ArrayParser parser(rule, raw, out, scratch);
   return parser.Parse();
-}
-
-void AppendJsonString(std::string_view text, std::string& out) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
 }
 
 bool IsJsonNumber(std::string_view t) {

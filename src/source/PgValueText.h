@@ -48,8 +48,6 @@ bool PgByteaHexText(std::string_view raw, std::string& out);
 bool PgMoneyText(std::string_view raw, std::string& out);
 bool PgArrayJsonText(const TPgTextRule& rule, std::string_view raw, std::string& out,
                      std::string& scratch);
-// Appends text as a JSON string literal (with the quotes).
-void AppendJsonString(std::string_view text, std::string& out);
 // Whether text is a number in JSON syntax.
 bool IsJsonNumber(std::string_view text);
 

@@ -22,6 +22,12 @@ class EDatabaseError : public Exception {
   explicit EDatabaseError(const std::string& message, std::string sqlState = "")
       : Exception(message), SqlState(std::move(sqlState)) {}
   std::string SqlState;  // five-character SQLSTATE, empty when not known
+
+  // 42601 syntax_error: also what DECLARE CURSOR and COPY answer for a statement they cannot
+  // wrap, such as SELECT ... INTO.
+  bool IsSyntaxError() const { return SqlState == "42601"; }
+  // 0A000 feature_not_supported: for example a cursor or COPY over a data-modifying WITH.
+  bool IsFeatureNotSupported() const { return SqlState == "0A000"; }
 };
 
 // Statement parameters as text; an empty optional is SQL NULL.

@@ -21,6 +21,12 @@ std::string CursorBody(const std::string& statement) {
   return statement.substr(0, end);
 }
 
+// The server refused to wrap the statement in a cursor or in COPY (SELECT ... INTO, a
+// data-modifying WITH): it has to run whole.
+bool CannotBeWrapped(const EDatabaseError& error) {
+  return error.IsSyntaxError() || error.IsFeatureNotSupported();
+}
+
 bool IsStreamable(unsigned oid) {
   switch (oid) {
     case pgoid::Text:
@@ -115,7 +121,7 @@ bool TUniQuery::TryOpenCursor(const std::string& statement) {
     holdsTransaction_ = false;
     Connection->ReleaseCursorTransaction();
     // SELECT ... INTO and data-modifying WITH cannot run as a cursor: run them whole.
-    if (error.SqlState == "42601" || error.SqlState == "0A000") return false;
+    if (CannotBeWrapped(error)) return false;
     throw;
   }
   cursorName_ = name;
@@ -161,7 +167,7 @@ bool TUniQuery::TryOpenStream(const std::string& statement) {
     statement_.clear();
     fields_.clear();
     // Statements COPY cannot take (SELECT ... INTO, data-modifying WITH) go the other ways.
-    if (error.SqlState == "42601" || error.SqlState == "0A000") return false;
+    if (CannotBeWrapped(error)) return false;
     throw;
   }
   stream_ = std::move(stream);

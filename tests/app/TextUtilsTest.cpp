@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <vector>
 
 #include "app/base/Exception.h"
 #include "app/base/TextUtils.h"
@@ -151,6 +152,32 @@ TEST(ParamValueTest, FirstOccurrenceCaseInsensitiveTrimmed) {
   EXPECT_EQ(ParamValue(params, "noequals"), "");
   EXPECT_FALSE(HasParam(params, "noequals"));
   EXPECT_TRUE(HasParam(params, "Session"));
+}
+
+TEST(HexTest, DigitsBytesAndNumbers) {
+  const std::string digits = "09afAFg/: ";
+  std::vector<int> values;
+  for (char c : digits) values.push_back(HexDigitValue(c));
+  EXPECT_EQ(values, (std::vector<int>{0, 9, 10, 15, 10, 15, -1, -1, -1, -1}));
+  EXPECT_EQ(HexDigitChar(11), 'B');
+  EXPECT_EQ(HexDigitChar(11, false), 'b');
+  EXPECT_EQ(HexText(std::string("\x00\x1F\xA0\xFF", 4)), "001FA0FF");
+  EXPECT_EQ(HexText(std::string("\x00\x1F\xA0\xFF", 4), false), "001fa0ff");
+  EXPECT_EQ(HexText(""), "");
+  EXPECT_EQ(HexNumber(0, 8), "00000000");
+  EXPECT_EQ(HexNumber(0x1A2B, 2), "1A2B");  // never cut short
+  EXPECT_EQ(HexNumber(0xFFFFFFFFFFFFFFFFull, 8), "FFFFFFFFFFFFFFFF");
+}
+
+TEST(JsonStringTest, EscapesInBothStyles) {
+  // Quote, backslash, slash, the short control escapes, other control characters, and UTF-8,
+  // which passes unchanged.
+  const std::string text = "a\"b\\c/d\b\f\n\r\t\x01\x1F\xC3\xBC";
+  std::string plain, encoder;
+  AppendJsonString(plain, text, TJsonEscaping{});
+  AppendJsonString(encoder, text, TJsonEscaping{true, true});
+  EXPECT_EQ(plain, "\"a\\\"b\\\\c/d\\b\\f\\n\\r\\t\\u0001\\u001f\xC3\xBC\"");
+  EXPECT_EQ(encoder, "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u0001\\u001F\xC3\xBC\"");
 }
 
 TEST(Utf8Test, LengthAndSubstrCountCodePoints) {

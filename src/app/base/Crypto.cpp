@@ -44,16 +44,6 @@ std::string Pbkdf2(const EVP_MD* md, std::string_view password, std::string_view
   return out;
 }
 
-std::string Hex(std::string_view data, const char* digits) {
-  std::string out;
-  out.reserve(data.size() * 2);
-  for (unsigned char c : data) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 std::string Des(std::string_view key, std::string_view data, int mode) {
   if (key.size() != 8) throw Exception("DES key must be 8 bytes");
   if (data.size() % 8 != 0) throw Exception("DES data must be a multiple of 8 bytes");
@@ -130,13 +120,6 @@ std::string RandomBytes(std::size_t count) {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
     throw Exception("No random bytes available");
   return out;
-}
-
-std::string HexLower(std::string_view data) {
-  return Hex(data, "0123456789abcdef");
-}
-std::string HexUpper(std::string_view data) {
-  return Hex(data, "0123456789ABCDEF");
 }
 
 std::string DesEcbEncrypt(std::string_view key, std::string_view data) {

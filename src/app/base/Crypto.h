@@ -21,8 +21,6 @@ std::string Base64Encode(std::string_view data);
 // Raises vod::Exception "Invalid base64 text" on malformed input.
 std::string Base64Decode(std::string_view text);
 std::string RandomBytes(std::size_t count);
-std::string HexLower(std::string_view data);
-std::string HexUpper(std::string_view data);
 // DES (FIPS 46-3) in ECB mode; data length must be a multiple of 8, key exactly 8 bytes.
 std::string DesEcbEncrypt(std::string_view key, std::string_view data);
 std::string DesEcbDecrypt(std::string_view key, std::string_view data);

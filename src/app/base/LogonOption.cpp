@@ -19,16 +19,9 @@ const std::string& ScrambleKey() {
       utf16 += c;
       utf16 += '\0';
     }
-    return crypto::HexUpper(crypto::Md5(utf16.substr(0, text.size()))).substr(0, 8);
+    return HexText(crypto::Md5(utf16.substr(0, text.size())), true).substr(0, 8);
   }();
   return key;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -41,15 +34,15 @@ std::string ScramblePassword(const std::string& password) {
   std::string bytes;
   bytes.reserve(chars.size());
   for (char32_t c : chars) bytes += static_cast<char>(c & 0xFF);
-  return crypto::HexLower(crypto::DesEcbEncrypt(ScrambleKey(), bytes));
+  return HexText(crypto::DesEcbEncrypt(ScrambleKey(), bytes), false);
 }
 
 std::string UnscramblePassword(const std::string& scrambled) {
   std::string bytes;
   for (std::size_t i = 0; i < scrambled.size(); ++i)
-    if (HexDigit(scrambled[i]) < 0) throw Exception("Error: not a Hex String");
+    if (HexDigitValue(scrambled[i]) < 0) throw Exception("Error: not a Hex String");
   for (std::size_t i = 0; i + 1 < scrambled.size(); i += 2)
-    bytes += static_cast<char>(HexDigit(scrambled[i]) * 16 + HexDigit(scrambled[i + 1]));
+    bytes += static_cast<char>(HexDigitValue(scrambled[i]) * 16 + HexDigitValue(scrambled[i + 1]));
   bytes.resize(bytes.size() - bytes.size() % 8);
   std::string plain = crypto::DesEcbDecrypt(ScrambleKey(), bytes);
   while (!plain.empty() && plain.back() == '\0') plain.pop_back();

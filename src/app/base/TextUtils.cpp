@@ -300,6 +300,83 @@ std::string ExpandDatePlaceholders(std::string_view text) {
   return out;
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+char HexDigitChar(unsigned value, bool upperCase) {
+  value &= 15;
+  if (value < 10) return static_cast<char>('0' + value);
+  return static_cast<char>((upperCase ? 'A' : 'a') + value - 10);
+}
+
+std::string HexText(std::string_view bytes, bool upperCase) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const char b : bytes) {
+    const auto v = static_cast<unsigned char>(b);
+    text += HexDigitChar(v >> 4, upperCase);
+    text += HexDigitChar(v, upperCase);
+  }
+  return text;
+}
+
+std::string HexNumber(std::uint64_t value, int width) {
+  std::string text;
+  do {
+    text.insert(text.begin(), HexDigitChar(static_cast<unsigned>(value & 15)));
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  return text;
+}
+
+void AppendJsonString(std::string& out, std::string_view text, TJsonEscaping escaping) {
+  out += '"';
+  for (const char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += escaping.Slash ? "\\/" : "/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20) {
+          const auto c = static_cast<unsigned char>(ch);
+          out += "\\u00";
+          out += HexDigitChar(c >> 4, escaping.UpperHex);
+          out += HexDigitChar(c, escaping.UpperHex);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
 std::string ParamValue(const TStringList& params, std::string_view name) {
   for (const std::string& param : params) {
     const std::size_t eq = param.find('=');

@@ -49,6 +49,25 @@ double EstimateRemaining(double done, double total, double elapsed);
 // Replaces #yyyy#, #mm#, #dd#, #hh#, #mi#, #ss# (any case) by the current local date and time.
 std::string ExpandDatePlaceholders(std::string_view text);
 
+// Hexadecimal digits. The value of a digit '0'-'9', 'a'-'f' or 'A'-'F', or -1 for any other
+// character.
+int HexDigitValue(char c);
+// The digit of value (0-15).
+char HexDigitChar(unsigned value, bool upperCase = true);
+// Two digits per byte, high nibble first.
+std::string HexText(std::string_view bytes, bool upperCase = true);
+// value in upper-case digits, zero-padded to at least width digits ("%0*X").
+std::string HexNumber(std::uint64_t value, int width);
+
+// JSON string literals. Besides the quote, the backslash and the control characters that have a
+// short form (\b \f \n \r \t), control characters are written as \u00XX.
+struct TJsonEscaping {
+  bool Slash = false;     // "/" as "\/"
+  bool UpperHex = false;  // \u001F rather than \u001f
+};
+// Appends text in double quotes with those escapes.
+void AppendJsonString(std::string& out, std::string_view text, TJsonEscaping escaping);
+
 // Command-line parameters name=value: the value of the first parameter whose name (the text
 // before the first "=") equals name without regard to case, trimmed; empty when absent.
 std::string ParamValue(const TStringList& params, std::string_view name);
