@@ -3,23 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/base/Utf8.h"
+#include "app/base/TextUtils.h"
 #include "mongo/BSONWriter.h"
 
 namespace vod {
 namespace {
-
-std::string Hex8(std::size_t offset) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(offset));
-  return buffer;
-}
-
-std::string Hex2(unsigned value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02X", value & 0xFF);
-  return buffer;
-}
 
 const TVariant& NullValue() {
   static const TVariant null = TVariant::Null();
@@ -28,103 +16,29 @@ const TVariant& NullValue() {
 
 // The uppercase GUID text of 16 bytes in GUID memory order.
 std::string GuidText(std::string_view b) {
-  static const char digits[] = "0123456789ABCDEF";
-  const auto at = [&](int i) { return static_cast<unsigned char>(b[static_cast<std::size_t>(i)]); };
   static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   std::string text = "{";
   for (int i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += digits[at(order[i]) >> 4];
-    text += digits[at(order[i]) & 15];
+    text += HexText(b.substr(static_cast<std::size_t>(order[i]), 1));
   }
   text += '}';
   return text;
 }
 
-const char* KnownTypeName(std::uint8_t type) {
+// The names of the types the loader refuses, for their messages.
+const char* KnownTypeName(TBSONType type) {
   switch (type) {
-    case 0x06:
+    case TBSONType::Undefined:
       return " (undefined)";
-    case 0x0C:
+    case TBSONType::DBPointer:
       return " (DBPointer)";
-    case 0x13:
+    case TBSONType::Decimal128:
       return " (decimal128)";
     default:
       return "";
   }
 }
-
-// Reads the elements of one document within [start, end) of the reader's buffer.
-class TElementReader {
- public:
-  TElementReader(TBSONReader& reader, std::size_t start, std::size_t end)
-      : data_(reader.Data()), reader_(reader), start_(start), end_(end) {}
-
-  std::size_t Pos() const { return reader_.Position(); }
-  std::size_t Offset() const { return reader_.Position() - start_; }
-  std::size_t End() const { return end_; }
-
-  void Need(std::size_t count) const {
-    if (count > end_ - reader_.Position()) throw EBSONException("More BSON data than declared");
-  }
-  std::uint8_t Byte() {
-    Need(1);
-    const auto b = static_cast<std::uint8_t>(data_[reader_.Position()]);
-    reader_.SetPosition(reader_.Position() + 1);
-    return b;
-  }
-  std::int32_t Int32() {
-    Need(4);
-    const std::int32_t v = GetInt32LE(data_.data() + reader_.Position());
-    reader_.SetPosition(reader_.Position() + 4);
-    return v;
-  }
-  std::int64_t Int64() {
-    Need(8);
-    const std::int64_t v = GetInt64LE(data_.data() + reader_.Position());
-    reader_.SetPosition(reader_.Position() + 8);
-    return v;
-  }
-  std::string_view Bytes(std::size_t count) {
-    Need(count);
-    std::string_view bytes = data_.substr(reader_.Position(), count);
-    reader_.SetPosition(reader_.Position() + count);
-    return bytes;
-  }
-  // NUL-terminated UTF-8 text.
-  std::string_view CString(const char* what, std::size_t elementOffset) {
-    const std::size_t from = reader_.Position();
-    const void* nul = std::memchr(data_.data() + from, 0, end_ - from);
-    if (!nul) throw EBSONException("More BSON data than declared");
-    const std::size_t length =
-        static_cast<std::size_t>(static_cast<const char*>(nul) - (data_.data() + from));
-    std::string_view text = data_.substr(from, length);
-    reader_.SetPosition(from + length + 1);
-    if (!utf8::IsValid(text))
-      throw EBSONException(std::string("Invalid UTF-8 in BSON ") + what + " at offset " +
-                           Hex8(elementOffset));
-    return text;
-  }
-  // int32 length L (at least 1), L - 1 bytes of UTF-8, a NUL byte.
-  std::string_view String(std::size_t elementOffset) {
-    const std::int32_t length = Int32();
-    if (length < 1)
-      throw EBSONException("Invalid BSON string length " + std::to_string(length) + " at offset " +
-                           Hex8(elementOffset));
-    std::string_view text = Bytes(static_cast<std::size_t>(length) - 1);
-    if (Byte() != 0)
-      throw EBSONException("BSON string incorrectly terminated at offset " + Hex8(elementOffset));
-    if (!utf8::IsValid(text))
-      throw EBSONException("Invalid UTF-8 in BSON string at offset " + Hex8(elementOffset));
-    return text;
-  }
-
- private:
-  std::string_view data_;
-  TBSONReader& reader_;
-  std::size_t start_;
-  std::size_t end_;
-};
 
 class TBSONDocument final : public IBSONDocument {
  public:
@@ -254,7 +168,7 @@ class TBSONDocument final : public IBSONDocument {
     return elements_[static_cast<std::size_t>(index)];
   }
 
-  TVariant ReadValue(TElementReader& in, std::uint8_t type, std::size_t elementOffset,
+  TVariant ReadValue(TBSONCursor& in, TBSONType type, std::size_t elementOffset,
                      std::string_view key, bool inArray, TBSONReader& reader);
 
   std::vector<Element> elements_;
@@ -266,18 +180,14 @@ class TBSONDocument final : public IBSONDocument {
   mutable bool cacheFound_ = false;
 };
 
-TVariant TBSONDocument::ReadValue(TElementReader& in, std::uint8_t type, std::size_t elementOffset,
+TVariant TBSONDocument::ReadValue(TBSONCursor& in, TBSONType type, std::size_t elementOffset,
                                   std::string_view key, bool inArray, TBSONReader& reader) {
   switch (type) {
-    case 0x01: {
-      const std::int64_t bits = in.Int64();
-      double d = 0;
-      std::memcpy(&d, &bits, sizeof d);
-      return d;
-    }
-    case 0x02:
+    case TBSONType::Double:
+      return in.Double();
+    case TBSONType::String:
       return std::string(in.String(elementOffset));
-    case 0x03: {
+    case TBSONType::Document: {
       // Embedded document: loaded by its own Load, limited to this document's bytes.
       TDocumentRef target;
       if (!inArray) {
@@ -300,75 +210,58 @@ TVariant TBSONDocument::ReadValue(TElementReader& in, std::uint8_t type, std::si
       }
       return target;
     }
-    case 0x05: {
-      const std::int32_t length = in.Int32();
-      if (length < 0)
-        throw EBSONException("Invalid BSON binary length " + std::to_string(length) +
-                             " at offset " + Hex8(elementOffset));
-      const std::uint8_t subtype = in.Byte();
-      std::string_view data = in.Bytes(static_cast<std::size_t>(length));
-      if (subtype == 0x03 || subtype == 0x04) {
-        if (length != 16)
-          throw EBSONException("Unexpected UUID length (" + std::to_string(length) +
-                               ") at offset " + Hex8(elementOffset));
-        return GuidText(data);
-      }
-      if (subtype == 0x02) {
-        // The old binary subtype repeats the length of the bytes that follow.
-        if (length < 4 || GetInt32LE(data.data()) != length - 4)
-          throw EBSONException("Invalid BSON binary (subtype 02) length at offset " +
-                               Hex8(elementOffset));
-        return TBinary{subtype, std::string(data.substr(4))};
-      }
-      return TBinary{subtype, std::string(data)};
+    case TBSONType::Binary: {
+      const TBSONCursor::TBinaryView binary = in.Binary(elementOffset);
+      if (binary.Subtype == bsOldUuid || binary.Subtype == bsUuid) return GuidText(binary.Data);
+      // The old binary subtype repeats the length of the bytes that follow.
+      if (binary.Subtype == bsOldBinary)
+        return TBinary{binary.Subtype, std::string(binary.Data.substr(4))};
+      return TBinary{binary.Subtype, std::string(binary.Data)};
     }
-    case 0x07: {
+    case TBSONType::ObjectId: {
       TObjectId id;
       std::string_view bytes = in.Bytes(12);
       std::memcpy(id.Bytes.data(), bytes.data(), 12);
       return id;
     }
-    case 0x08: {
-      const std::uint8_t b = in.Byte();
-      if (b > 1)
-        throw EBSONException("Invalid BSON boolean value " + Hex2(b) + " at offset " +
-                             Hex8(elementOffset));
-      return b == 1;
-    }
-    case 0x09:
+    case TBSONType::Bool:
+      return in.Bool(elementOffset);
+    case TBSONType::DateTime:
       return TDateValue{in.Int64()};
-    case 0x0A:
+    case TBSONType::Null:
       return TVariant::Null();
-    case 0x0B: {
+    case TBSONType::Regex: {
       std::string pattern(in.CString("regular expression", elementOffset));
       std::string options(in.CString("regular expression", elementOffset));
       return TBSONRegex{std::move(pattern), std::move(options)};
     }
-    case 0x0D:
+    case TBSONType::Code:
       return TCode{std::string(in.String(elementOffset))};
-    case 0x0E:
+    case TBSONType::Symbol:
       return TSymbol{std::string(in.String(elementOffset))};
-    case 0x0F:
+    case TBSONType::CodeWithScope:
       throw EInvalidOperation(
           "Not Implemented: BSON element type 0F (JavaScript code with scope) at offset " +
-          Hex8(elementOffset));
-    case 0x10:
+          BSONOffsetText(elementOffset));
+    case TBSONType::Int32:
       return in.Int32();
-    case 0x11: {
+    case TBSONType::Timestamp: {
       TTimestamp ts;
       ts.Increment = static_cast<std::uint32_t>(in.Int32());
       ts.Time = static_cast<std::uint32_t>(in.Int32());
       return ts;
     }
-    case 0x12:
+    case TBSONType::Int64:
       return in.Int64();
-    case 0x7F:
+    case TBSONType::MaxKey:
       return TMaxKey{};
-    case 0xFF:
+    case TBSONType::MinKey:
       return TMinKey{};
     default:
-      throw EBSONException("Unknown BSON element type " + Hex2(type) + KnownTypeName(type) +
-                           " at offset " + Hex8(elementOffset));
+      throw EBSONException("Unknown BSON element type " +
+                               HexNumber(static_cast<std::uint8_t>(type), 2) + KnownTypeName(type) +
+                               " at offset " + BSONOffsetText(elementOffset),
+                           elementOffset);
   }
 }
 
@@ -377,20 +270,8 @@ void TBSONDocument::Load(TBSONReader& reader) {
   cacheFound_ = false;
   if (++reader.Depth > kMaxBSONNesting) throw EBSONException("BSON document nested too deeply");
   const std::size_t start = reader.Position();
-  const std::size_t available = reader.Limit() > start ? reader.Limit() - start : 0;
-  if (available < 4) {
-    if (reader.Limit() < reader.Data().size()) throw EBSONException("More BSON data than declared");
-    throw EBSONException("Unexpected end of stream");
-  }
-  const std::int32_t declared = GetInt32LE(reader.Data().data() + start);
-  if (declared < 5) throw EBSONException("More BSON data than declared");
-  if (static_cast<std::size_t>(declared) > available) {
-    if (reader.Limit() < reader.Data().size()) throw EBSONException("More BSON data than declared");
-    throw EBSONException("Unexpected end of stream");
-  }
-  const std::size_t end = start + static_cast<std::size_t>(declared);
-  reader.SetPosition(start + 4);
-  TElementReader in(reader, start, end);
+  const std::size_t end = OpenBSONDocument(reader);
+  TBSONCursor in(reader, start, end);
 
   struct ArrayFrame {
     std::string Key;
@@ -402,19 +283,18 @@ void TBSONDocument::Load(TBSONReader& reader) {
   bool terminated = false;
 
   while (in.Pos() < end) {
-    const std::size_t elementOffset = in.Offset();
-    const std::uint8_t type = in.Byte();
-    if (type == 0) {
+    const std::size_t elementOffset = in.StartElement();
+    const auto type = static_cast<TBSONType>(in.Byte());
+    if (type == TBSONType::EndOfDocument) {
       if (!arrays.empty()) {
         ArrayFrame frame = std::move(arrays.back());
         arrays.pop_back();
         const std::size_t consumed = in.Pos() - frame.LengthStart;
-        if (frame.Declared < consumed)
-          throw EBSONException("More BSON array data than declared at offset " +
-                               Hex8(elementOffset));
-        if (frame.Declared > consumed)
-          throw EBSONException("Less BSON array data than declared at offset " +
-                               Hex8(elementOffset));
+        if (frame.Declared != consumed)
+          throw EBSONException(std::string(frame.Declared < consumed ? "More" : "Less") +
+                                   " BSON array data than declared at offset " +
+                                   BSONOffsetText(elementOffset),
+                               elementOffset);
         if (!arrays.empty())
           arrays.back().Values.Items.emplace_back(std::move(frame.Values));
         else
@@ -422,7 +302,7 @@ void TBSONDocument::Load(TBSONReader& reader) {
         --reader.Depth;
         continue;
       }
-      if (in.Pos() != end) throw EBSONException("Less BSON data than declared");
+      if (in.Pos() != end) throw EBSONException("Less BSON data than declared", elementOffset);
       terminated = true;
       break;
     }
@@ -431,16 +311,15 @@ void TBSONDocument::Load(TBSONReader& reader) {
       const std::string expected = std::to_string(arrays.back().Values.Items.size());
       if (key != expected)
         throw EBSONException("Unexpected BSON array index key: \"" + std::string(key) + "\"<>\"" +
-                             expected + "\" at offset " + Hex8(elementOffset));
+                                 expected + "\" at offset " + BSONOffsetText(elementOffset),
+                             elementOffset);
     }
-    if (type == 0x04) {
+    if (type == TBSONType::Array) {
       const std::size_t lengthStart = in.Pos();
-      const std::int32_t declaredArray = in.Int32();
-      if (declaredArray < 5 || static_cast<std::size_t>(declaredArray) > end - lengthStart)
-        throw EBSONException("More BSON array data than declared at offset " + Hex8(elementOffset));
+      const std::size_t declaredArray = in.EmbeddedLength(type, elementOffset);
+      in.Int32();
       if (++reader.Depth > kMaxBSONNesting) throw EBSONException("BSON document nested too deeply");
-      arrays.push_back(
-          {std::string(key), TVarArray{}, lengthStart, static_cast<std::size_t>(declaredArray)});
+      arrays.push_back({std::string(key), TVarArray{}, lengthStart, declaredArray});
       continue;
     }
     TVariant value = ReadValue(in, type, elementOffset, key, !arrays.empty(), reader);
@@ -454,11 +333,11 @@ void TBSONDocument::Load(TBSONReader& reader) {
       if (values.Items.size() == values.Items.capacity())
         values.Items.reserve(values.Items.size() + 256);
       values.Items.push_back(std::move(value));
-    } else if (!(type == 0x03 && value.IsEmpty())) {
+    } else if (!(type == TBSONType::Document && value.IsEmpty())) {
       SetItem(key, std::move(value));
     }
   }
-  if (!terminated) throw EBSONException("More BSON data than declared");
+  if (!terminated) throw EBSONException("More BSON data than declared", in.Offset());
   --reader.Depth;
   dirty_ = false;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mongo/BSONIterator.h"
 #include "mongo/MongoErrors.h"
 #include "mongo/Variant.h"
 
@@ -34,25 +35,6 @@ inline constexpr std::string_view kRegexMarker =
 
 // Deepest nesting of documents and arrays that is read or written.
 inline constexpr int kMaxBSONNesting = 400;
-
-// A bounds-checked position in a byte buffer from which documents load.
-class TBSONReader {
- public:
-  explicit TBSONReader(std::string_view data, std::size_t position = 0)
-      : data_(data), position_(position), limit_(data.size()) {}
-  std::string_view Data() const { return data_; }
-  std::size_t Position() const { return position_; }
-  void SetPosition(std::size_t position) { position_ = position; }
-  // End of the bytes the current document may use (the enclosing document's end).
-  std::size_t Limit() const { return limit_; }
-  void SetLimit(std::size_t limit) { limit_ = limit; }
-  int Depth = 0;
-
- private:
-  std::string_view data_;
-  std::size_t position_;
-  std::size_t limit_;
-};
 
 struct TKeyValue {
   std::string Key;

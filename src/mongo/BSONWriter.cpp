@@ -70,13 +70,13 @@ std::size_t TBSONWriter::BeginDocument() {
 }
 
 void TBSONWriter::BeginSubDocument(std::string_view key) {
-  AppendKey(0x03, key);
+  AppendKey(TBSONType::Document, key);
   frames_.push_back(buffer_->size());
   AppendRawInt32(0);
 }
 
 void TBSONWriter::BeginArray(std::string_view key) {
-  AppendKey(0x04, key);
+  AppendKey(TBSONType::Array, key);
   frames_.push_back(buffer_->size());
   AppendRawInt32(0);
 }
@@ -113,11 +113,11 @@ void TBSONWriter::PatchInt32(std::size_t offset, std::int32_t value) {
   PutInt32LE(buffer_->data() + offset, value);
 }
 
-void TBSONWriter::AppendKey(std::uint8_t type, std::string_view key) {
+void TBSONWriter::AppendKey(TBSONType type, std::string_view key) {
   if (key.find('\0') != std::string_view::npos)
     throw EBSONException("BSON key contains a NUL character: \"" +
                          std::string(key.substr(0, key.find('\0'))) + "\"");
-  AppendRawByte(type);
+  AppendRawByte(static_cast<std::uint8_t>(type));
   AppendCString(key);
 }
 
@@ -129,20 +129,21 @@ void TBSONWriter::AppendStringBody(std::string_view text) {
 }
 
 void TBSONWriter::AppendDouble(std::string_view key, double value) {
-  AppendKey(0x01, key);
+  AppendKey(TBSONType::Double, key);
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   AppendRawInt64(static_cast<std::int64_t>(bits));
 }
 
 void TBSONWriter::AppendString(std::string_view key, std::string_view value) {
-  AppendKey(0x02, key);
+  AppendKey(TBSONType::String, key);
   AppendStringBody(value);
 }
 
 void TBSONWriter::AppendBinary(std::string_view key, std::uint8_t subtype, std::string_view data) {
-  AppendKey(0x05, key);
-  const std::size_t extra = subtype == 0x02 ? 4 : 0;  // the old binary subtype repeats the length
+  AppendKey(TBSONType::Binary, key);
+  // The old binary subtype repeats the length.
+  const std::size_t extra = subtype == bsOldBinary ? 4 : 0;
   if (data.size() + extra > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     throw EBSONException("BSON binary value too long");
   AppendRawInt32(static_cast<std::int32_t>(data.size() + extra));
@@ -152,67 +153,67 @@ void TBSONWriter::AppendBinary(std::string_view key, std::uint8_t subtype, std::
 }
 
 void TBSONWriter::AppendObjectId(std::string_view key, const TObjectId& id) {
-  AppendKey(0x07, key);
+  AppendKey(TBSONType::ObjectId, key);
   buffer_->append(reinterpret_cast<const char*>(id.Bytes.data()), id.Bytes.size());
 }
 
 void TBSONWriter::AppendBool(std::string_view key, bool value) {
-  AppendKey(0x08, key);
+  AppendKey(TBSONType::Bool, key);
   AppendRawByte(value ? 1 : 0);
 }
 
 void TBSONWriter::AppendDateTime(std::string_view key, std::int64_t milliseconds) {
-  AppendKey(0x09, key);
+  AppendKey(TBSONType::DateTime, key);
   AppendRawInt64(milliseconds);
 }
 
 void TBSONWriter::AppendNull(std::string_view key) {
-  AppendKey(0x0A, key);
+  AppendKey(TBSONType::Null, key);
 }
 
 void TBSONWriter::AppendRegex(std::string_view key, std::string_view pattern,
                               std::string_view options) {
   if (pattern.find('\0') != std::string_view::npos || options.find('\0') != std::string_view::npos)
     throw EBSONException("BSON regular expression contains a NUL character");
-  AppendKey(0x0B, key);
+  AppendKey(TBSONType::Regex, key);
   AppendCString(pattern);
   AppendCString(options);
 }
 
 void TBSONWriter::AppendCode(std::string_view key, std::string_view code) {
-  AppendKey(0x0D, key);
+  AppendKey(TBSONType::Code, key);
   AppendStringBody(code);
 }
 
 void TBSONWriter::AppendSymbol(std::string_view key, std::string_view symbol) {
-  AppendKey(0x0E, key);
+  AppendKey(TBSONType::Symbol, key);
   AppendStringBody(symbol);
 }
 
 void TBSONWriter::AppendInt32(std::string_view key, std::int32_t value) {
-  AppendKey(0x10, key);
+  AppendKey(TBSONType::Int32, key);
   AppendRawInt32(value);
 }
 
 void TBSONWriter::AppendTimestamp(std::string_view key, const TTimestamp& value) {
-  AppendKey(0x11, key);
+  AppendKey(TBSONType::Timestamp, key);
   AppendRawInt32(static_cast<std::int32_t>(value.Increment));
   AppendRawInt32(static_cast<std::int32_t>(value.Time));
 }
 
 void TBSONWriter::AppendInt64(std::string_view key, std::int64_t value) {
-  AppendKey(0x12, key);
+  AppendKey(TBSONType::Int64, key);
   AppendRawInt64(value);
 }
 
 void TBSONWriter::AppendMinKey(std::string_view key) {
-  AppendKey(0xFF, key);
+  AppendKey(TBSONType::MinKey, key);
 }
 void TBSONWriter::AppendMaxKey(std::string_view key) {
-  AppendKey(0x7F, key);
+  AppendKey(TBSONType::MaxKey, key);
 }
 
-void TBSONWriter::AppendEncoded(std::string_view key, std::uint8_t type, std::string_view bson) {
+void TBSONWriter::AppendEncoded(std::string_view key, TBSONType type, std::string_view bson) {
   AppendKey(type, key);
   AppendRawBytes(bson);
 }
@@ -236,7 +237,7 @@ void TBSONWriter::AppendArrayValue(std::string_view key, const TVarArray& array,
       item.TryInt64(v);
       bytes += static_cast<char>(static_cast<std::uint8_t>(v));
     }
-    AppendBinary(key, 0, bytes);
+    AppendBinary(key, bsGeneric, bytes);
     return;
   }
   // Nested arrays are written with an explicit stack; only documents recurse.
@@ -272,7 +273,7 @@ void TBSONWriter::AppendArrayValue(std::string_view key, const TVarArray& array,
 void TBSONWriter::AppendText(std::string_view key, std::string_view text) {
   TObjectId id;
   if (LooksLikeGuid(text)) {
-    AppendBinary(key, 0x04, GuidBytes(text));
+    AppendBinary(key, bsUuid, GuidBytes(text));
   } else if (ObjectIdFromText(text, id)) {
     AppendObjectId(key, id);
   } else if (text.substr(0, kCodeMarker.size()) == kCodeMarker) {
@@ -322,7 +323,7 @@ void TBSONWriter::AppendScalar(std::string_view key, const TVariant& value, bool
           AppendBinary(key, v.Subtype, v.Data);
         } else if constexpr (std::is_same_v<T, TDocumentRef>) {
           if (v) {
-            AppendKey(0x03, key);
+            AppendKey(TBSONType::Document, key);
             v->Save(*this, clearDirty);
           } else if (!atDocumentLevel) {
             // No document: nothing at document level; inside an array the position still needs

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mongo/BSONTypes.h"
 #include "mongo/Variant.h"
 
 namespace vod {
@@ -63,8 +64,8 @@ class TBSONWriter {
   // BSONDocument.h (ObjectId, GUID, code, regular expression) is stored as that type, every other
   // text as a string.
   void AppendText(std::string_view key, std::string_view text);
-  // An already encoded document (or array, with type 0x04) as the value of key.
-  void AppendEncoded(std::string_view key, std::uint8_t type, std::string_view bson);
+  // An already encoded document or array as the value of key.
+  void AppendEncoded(std::string_view key, TBSONType type, std::string_view bson);
 
   // Writes a value by the document value rules (see BSONDocument.h). atDocumentLevel: a Null
   // value is skipped at document level and written as BSON null inside arrays. Documents are
@@ -82,7 +83,7 @@ class TBSONWriter {
   void PatchInt32(std::size_t offset, std::int32_t value);
 
  private:
-  void AppendKey(std::uint8_t type, std::string_view key);
+  void AppendKey(TBSONType type, std::string_view key);
   void AppendStringBody(std::string_view text);
   void AppendArrayValue(std::string_view key, const TVarArray& array, bool clearDirty);
   void AppendScalar(std::string_view key, const TVariant& value, bool atDocumentLevel,
@@ -91,27 +92,5 @@ class TBSONWriter {
   std::string* buffer_;
   std::vector<std::size_t> frames_;
 };
-
-// Little-endian helpers.
-inline void PutInt32LE(char* at, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  at[0] = static_cast<char>(v & 0xFF);
-  at[1] = static_cast<char>((v >> 8) & 0xFF);
-  at[2] = static_cast<char>((v >> 16) & 0xFF);
-  at[3] = static_cast<char>((v >> 24) & 0xFF);
-}
-
-inline std::int32_t GetInt32LE(const char* at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(at);
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
-inline std::int64_t GetInt64LE(const char* at) {
-  const auto low = static_cast<std::uint32_t>(GetInt32LE(at));
-  const auto high = static_cast<std::uint32_t>(GetInt32LE(at + 4));
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
-}
 
 }  // namespace vod

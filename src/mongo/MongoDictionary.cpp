@@ -3,6 +3,7 @@
 #include "app/base/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoConnection.h"
+#include "mongo/MongoWireQuery.h"
 
 namespace vod {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,14 @@
 // The error classes of the MongoDB client. Every one carries its user-facing message.
 namespace vod {
 
-// Malformed, truncated or unencodable BSON.
+// Malformed, truncated or unencodable BSON. Offset is where in the document (bytes from its first
+// byte) the reader found the error, as far as it knows it.
 class EBSONException : public Exception {
  public:
-  using Exception::Exception;
+  static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
+  explicit EBSONException(const std::string& message, std::size_t offset = kNoOffset)
+      : Exception(message), Offset(offset) {}
+  std::size_t Offset;
 };
 
 // An operation that this client does not offer ("Not Implemented", multi-dimensional arrays, ...).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -8,13 +9,15 @@
 
 #include "app/base/TextUtils.h"
 #include "mongo/BSONDocument.h"
-#include "mongo/BSONWriter.h"
 #include "mongo/MongoErrors.h"
 #include "mongo/TcpSocket.h"
 
 namespace vod {
 
 class TMongoInsertBuffer;
+class TMongoInsertGate;
+class TMongoWire;
+class TMongoWireQueryGate;
 
 // Opcodes of the wire protocol.
 constexpr std::int32_t kOpReply = 1;
@@ -27,9 +30,48 @@ constexpr std::int32_t kOpMsg = 2013;
 // The oldest wire version that takes every command as OP_MSG.
 constexpr int kOpMsgWireVersion = 6;
 
+// Flags of a legacy OP_QUERY (the ones a query may carry over to the "find" command).
+enum TQueryFlag : std::int32_t {
+  qfTailableCursor = 2,
+  qfNoCursorTimeout = 16,
+  qfAwaitData = 32,
+  qfPartial = 128,
+};
+
+// Flags of a legacy OP_REPLY.
+enum TReplyFlag : std::int32_t {
+  rfCursorNotFound = 1,
+  rfQueryFailure = 2,
+};
+
+// Flags of an OP_MSG.
+enum TMsgFlag : std::uint32_t {
+  mfChecksumPresent = 1,
+};
+
 // Checks a command reply: "ok" must be 1 (else EMongoCommandError), and a write command's
 // "writeErrors" and "writeConcernError" raise EMongoWriteError with the server's message and code.
 void CheckCommandReply(IBSONDocument& reply, const std::string& commandName);
+
+// A buffer that the replies to its owner's requests are read into, registered with its wire for as
+// long as it lives. The wire stores the reply to a request sent with this buffer here, also when
+// it arrives while another request's reply is awaited; the destructor withdraws every
+// registration, so a reply that arrives after the owner went away is read and dropped instead of
+// written into freed memory.
+class TReplyBuffer {
+ public:
+  explicit TReplyBuffer(TMongoWire& wire) : wire_(wire) {}
+  ~TReplyBuffer();
+  TReplyBuffer(const TReplyBuffer&) = delete;
+  TReplyBuffer& operator=(const TReplyBuffer&) = delete;
+
+  std::string& Bytes() { return bytes_; }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  TMongoWire& wire_;
+  std::string bytes_;
+};
 
 // One connection to a server for one database.
 //
@@ -38,6 +80,9 @@ void CheckCommandReply(IBSONDocument& reply, const std::string& commandName);
 // and its cursors run with find/getMore/killCursors; older servers are spoken to with the legacy
 // OP_QUERY, OP_GET_MORE and OP_KILL_CURSORS messages. Replies are matched to requests by their
 // requestID, so replies to other outstanding requests are kept for their own reads.
+//
+// Sending, reading replies and the two locks are private: cursors (TMongoWireQuery) and insert
+// batches (TMongoInsertBuffer) reach them through their own gates (WireGates.h).
 class TMongoWire {
  public:
   explicit TMongoWire(std::string database);
@@ -74,172 +119,48 @@ class TMongoWire {
   // Empty when the server names none (older servers, unknown users).
   const TStringList& SaslSupportedMechs() const { return saslMechs_; }
 
-  // --- used by cursors and insert batches ---
+ private:
+  friend class TReplyBuffer;
+  friend class TMongoWireQueryGate;
+  friend class TMongoInsertGate;
+
+  // What became of the request a registration stands for.
+  enum class TReplyState { Awaited, Arrived, Abandoned };
+  struct TPending {
+    std::int32_t RequestID = 0;  // 0: a free slot
+    TReplyBuffer* Buffer = nullptr;
+    TReplyState State = TReplyState::Awaited;
+  };
+
+  void Handshake();
+  TDocumentRef RunOpMsgCommand(IBSONDocument& command);
   // Writes messageLength and a new requestID into the message (which starts with the 16-byte
-  // header), registers replyBuffer for the reply when given, and sends the message: its first
-  // length bytes when length is given (the rest of the buffer is not part of the message).
-  std::int32_t SendMessage(std::string& message, std::string* replyBuffer,
+  // header), registers reply for the answer when given, and sends the message: its first length
+  // bytes when length is given (the rest of the buffer is not part of the message).
+  std::int32_t SendMessage(std::string& message, TReplyBuffer* reply,
                            std::size_t length = std::string::npos);
   // Reads replies until the one for requestID has arrived in its buffer.
   void ReadMsg(std::int32_t requestID);
-  // Drops the registration of a reply buffer that is about to go away.
-  void ForgetBuffer(const std::string* buffer);
-  std::recursive_mutex& ReplyLock() { return replyLock_; }
-  std::mutex& RequestLock() { return requestLock_; }
-  // Starts a message in buffer: the 16-byte header with the opcode.
-  static void BeginMessage(std::string& buffer, std::int32_t opCode);
-  // Appends an OP_MSG section of kind 0 holding the command with "$db" added.
-  void AppendCommandBody(TBSONWriter& writer, IBSONDocument& command);
-  // The body document of an OP_MSG reply, or the first document of an OP_REPLY.
-  static std::string_view ReplyBody(const std::string& reply);
-
- private:
-  void Handshake();
-  TDocumentRef RunOpMsgCommand(IBSONDocument& command, std::string& buffer);
+  // Withdraws the registrations of a reply buffer that goes away.
+  void Forget(const TReplyBuffer* buffer);
+  TPending* FindPending(std::int32_t requestID);
+  // Reads and drops the rest of a reply whose 16-byte header has been read.
+  void DiscardReply(std::size_t length);
 
   TTcpSocket socket_;
-  std::string message_;
   std::string database_;
   std::mutex requestLock_;
   std::recursive_mutex replyLock_;
-  struct Pending {
-    std::int32_t RequestID = 0;
-    std::string* Buffer = nullptr;
-  };
-  std::vector<Pending> pending_;
+  std::vector<TPending> pending_;
   std::int32_t nextRequestID_ = 1;
   int maxWireVersion_ = 0;
   int maxBsonObjectSize_ = 16 * 1024 * 1024;
   int maxMessageSizeBytes_ = 48000000;
   int maxWriteBatchSize_ = 1000;
   TStringList saslMechs_;
+  // Declared after the registrations: they withdraw themselves as they go.
+  TReplyBuffer message_{*this};
   std::unique_ptr<TMongoInsertBuffer> insertBuffer_;
-};
-
-// A cursor over the results of a query.
-class TMongoWireQuery {
- public:
-  explicit TMongoWireQuery(TMongoWire& wire);
-  ~TMongoWireQuery();
-  TMongoWireQuery(const TMongoWireQuery&) = delete;
-  TMongoWireQuery& operator=(const TMongoWireQuery&) = delete;
-
-  // Starts a query; a cursor still open is closed first. flags are the legacy query flags
-  // (tailable 2, noCursorTimeout 16, awaitData 32, partial 128 are carried over to "find").
-  void Query(std::string_view collection, IBSONDocument* query, std::int32_t flags = 0,
-             IBSONDocument* fieldSelector = nullptr);
-  // Loads the next result into document (which is cleared first); false when the results are
-  // exhausted.
-  bool Next(IBSONDocument* document);
-  // Kills the server cursor if one is open.
-  void Close();
-
-  // Batch size (0: the server's default; 1: one document, then the cursor closes; negative: at
-  // most that many documents in one batch).
-  std::int32_t NumberToReturn = 0;
-  std::int32_t NumberToSkip = 0;
-  std::int64_t CursorID() const { return cursorID_; }
-
- private:
-  void ReadLegacyReply(std::int32_t requestID);
-  void ReadCommandReply(std::int32_t requestID, const char* batchName);
-  void SendGetMore();
-
-  TMongoWire& wire_;
-  std::string reply_;
-  std::int32_t batchIndex_ = 0;
-  std::int32_t batchCount_ = 0;
-  std::string collection_;
-  std::int64_t cursorID_ = 0;
-  std::size_t batchPos_ = 0;  // next document (legacy) or next array element (OP_MSG)
-  std::size_t batchEnd_ = 0;
-};
-
-// What SendFirst did with the documents it sent.
-struct TInsertOutcome {
-  struct TRefused {
-    int Index = 0;  // position among the documents sent
-    int Code = 0;
-    // The server's message: "Command "insert" failed: <errmsg> (code <code>)".
-    std::string Message;
-  };
-  int Sent = 0;
-  // The documents the server refused, in order. Every other document sent was stored, except
-  // the Kept ones.
-  std::vector<TRefused> Refused;
-  // Documents behind the refused one of an ordered insert, which the server did not try: they
-  // stay in the buffer, ahead of those not sent.
-  int Kept = 0;
-};
-
-// Collects documents for one insert command in a reusable message buffer, so that a writer can
-// encode each document straight into the outgoing message (BeginDocument / EndDocument) or add
-// documents of the document model (AddDocument). With OP_MSG the documents travel as a kind-1
-// document sequence; on older servers as the "documents" array of the command.
-//
-//   TMongoInsertBuffer batch(wire);
-//   batch.Start("people");
-//   TBSONWriter& w = batch.BeginDocument();
-//   w.AppendString("name", "Ann");
-//   batch.EndDocument();
-//   if (batch.Full()) batch.Send();
-//   ...
-//   batch.Send();
-class TMongoInsertBuffer {
- public:
-  explicit TMongoInsertBuffer(TMongoWire& wire);
-
-  void Start(std::string_view collection, bool ordered = true);
-  // Opens the next document; the caller appends its elements to the returned writer.
-  TBSONWriter& BeginDocument();
-  // Closes the document opened by BeginDocument. A document larger than the server's
-  // maxBsonObjectSize is dropped and raises EMongoException.
-  void EndDocument();
-  // Drops the document opened by BeginDocument (after an encoding error).
-  void DiscardDocument();
-  void AddDocument(IBSONDocument& document);
-
-  int Count() const { return count_; }
-  bool Empty() const { return count_ == 0; }
-  // No room for another document of the largest size, or maxWriteBatchSize reached.
-  bool Full() const;
-  // Sends the collected documents as one command and checks the reply (CheckCommandReply: write
-  // errors raise EMongoWriteError, whose indexes count from the first document of this batch).
-  // The buffer is empty afterwards, also when the command failed.
-  void Send();
-  // Sends the first count documents as one insert. Refused documents are reported in the
-  // outcome (not raised). An unordered insert tries every document, so all of them leave the
-  // buffer; an ordered one stops at the first refused document, and the documents behind it stay
-  // in the buffer, in order, ahead of the ones not sent. Failures of the command as a whole (a
-  // reply with "ok" other than 1, transport errors) raise and leave all documents in the buffer.
-  // On servers without OP_MSG, count must be Count().
-  TInsertOutcome SendFirst(int count);
-  // Removes the first count documents (for example after the command carrying them failed).
-  void DropFirst(int count);
-  // Whether the documents go out as OP_MSG (otherwise as a legacy command, one batch at a time).
-  bool UsesOpMsg() const { return opMsg_; }
-
- private:
-  void Reset();
-  void CountDocument();
-  // Start offsets of the documents (on legacy servers of their array elements).
-  std::size_t DocumentStart(int index) const { return docStarts_[static_cast<std::size_t>(index)]; }
-  // Open frames of the command around the documents (the legacy command and its array).
-  std::size_t BaseDepth() const { return opMsg_ ? 0 : 2; }
-
-  TMongoWire& wire_;
-  std::string collection_;
-  bool ordered_ = true;
-  bool opMsg_ = true;
-  std::string buffer_;
-  TBSONWriter writer_;
-  std::size_t prefixSize_ = 0;
-  std::size_t documentStart_ = 0;
-  bool inDocument_ = false;
-  int count_ = 0;
-  std::vector<std::size_t> docStarts_;
-  std::string reply_;
-  TDocumentRef replyDocument_;
 };
 
 }  // namespace vod

@@ -15,6 +15,7 @@
 #include "mongo/BSONWriter.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoErrors.h"
+#include "mongo/MongoInsertBuffer.h"
 #include "mongo/MongoWire.h"
 #include "source/types/DateFormatParser.h"
 #include "source/types/TableStruct.h"

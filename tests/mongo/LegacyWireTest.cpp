@@ -2,10 +2,14 @@
 // against a scripted peer, the only stand-in for servers older than the OP_MSG era.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScriptedPeer.h"
 #include "mongo/MongoAuth.h"
 #include "mongo/MongoConnection.h"
+#include "mongo/MongoInsertBuffer.h"
 #include "mongo/MongoWire.h"
+#include "mongo/MongoWireQuery.h"
 #include "mongo/MongoWriter.h"
 
 namespace vod {
@@ -154,6 +158,43 @@ TEST(LegacyWire, ReplyErrors) {
   const std::string unexpected = message([&] { wire->Command(*cmd); });
   EXPECT_EQ(unexpected, "MongoWire: unexpected response, requestID:" +
                             std::to_string(peer.Requests().back().RequestID + 100));
+}
+
+// A reply can arrive after the cursor or insert batch that asked for it went away (its read
+// failed on a stray frame first). The reply buffer's registration went with its owner: the late
+// reply is read and dropped, never written into freed memory, and the next command on the wire
+// gets its own answer.
+TEST(LegacyWire, LateReplyOfAnOwnerThatWentAwayIsDropped) {
+  const auto strayThenLate = [](const TPeerRequest& r) {
+    return std::vector<std::string>{ReplyFrame(r.RequestID + 100, {BuildBSONDocument({"ok", 1})}),
+                                    ReplyFrame(r.RequestID, {BuildBSONDocument({"ok", 1})})};
+  };
+  struct Case {
+    const char* Owner;
+    std::function<void(TMongoWire&)> Ask;
+  };
+  const Case cases[] = {
+      {"cursor",
+       [](TMongoWire& wire) {
+         TMongoWireQuery query(wire);
+         query.Query("c", nullptr);
+       }},
+      {"insert batch",
+       [](TMongoWire& wire) {
+         TMongoInsertBuffer batch(wire);
+         batch.Start("c");
+         batch.AddDocument(*BuildBSONDocument({"_id", 1}));
+         batch.Send();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Owner);
+    TScriptedPeer peer({LegacyHandshake(), strayThenLate, Answer({"ok", 1.0, "pong", 1})});
+    auto wire = OpenWire(peer);
+    EXPECT_THROW(c.Ask(*wire), EMongoTransferError);
+    TDocumentRef reply = wire->Command(*BuildBSONDocument({"ping", 1}));
+    EXPECT_EQ(reply->Item("pong"), TVariant(1));
+  }
 }
 
 TEST(LegacyWire, AuthenticateCRSendsTheKey) {

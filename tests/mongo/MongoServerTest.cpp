@@ -10,8 +10,10 @@
 #include "app/base/Log.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoDictionary.h"
+#include "mongo/MongoInsertBuffer.h"
 #include "mongo/MongoLogon.h"
 #include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoWireQuery.h"
 #include "support/TestEnv.h"
 
 namespace vod {
