@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/base/Log.h"
+#include "app/base/TextUtils.h"
 #include "source/UniConnection.h"
 
 namespace vod {
@@ -14,18 +15,13 @@ int OctalDigit(char c) {
   return c >= '0' && c <= '7' ? c - '0' : -1;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct CopyBufferDeleter {
   void operator()(char* buffer) const { PQfreemem(buffer); }
 };
 
 }  // namespace
+
+TPgCopyStream::TPgCopyStream(TUniConnection& connection) : connection_(connection) {}
 
 TPgCopyStream::~TPgCopyStream() {
   try {
@@ -38,19 +34,28 @@ void TPgCopyStream::Start(const std::string& query) {
   Cancel();
   const std::string sql = "COPY (" + query + ") TO STDOUT";
   GlobalLogger().Debug(sql);
-  pg_conn* conn = connection_.Handle();
-  if (!conn) throw EDatabaseError("Connection is not opened");
-  TPgResult result(PQexec(conn, sql.c_str()));
-  if (PQresultStatus(result.Handle()) != PGRES_COPY_OUT)
+  auto claim = std::make_unique<TCopyClaim>(connection_);
+  TPgResult result(PQexec(claim->Handle(), sql.c_str()));
+  if (PQresultStatus(result.Handle()) != PGRES_COPY_OUT) {
+    claim.reset();
     connection_.RaiseResultError(result.Handle());
+  }
+  claim_ = std::move(claim);
   active_ = true;
   fields_.clear();
 }
 
 bool TPgCopyStream::ReadRow() {
   if (!active_) return false;
+  pg_conn* conn = claim_->Handle();
+  if (!conn) {
+    active_ = false;
+    fields_.clear();
+    claim_.reset();
+    throw EDatabaseError("Connection is not opened");
+  }
   char* raw = nullptr;
-  const int length = PQgetCopyData(connection_.Handle(), &raw, 0);
+  const int length = PQgetCopyData(conn, &raw, 0);
   if (length > 0) {
     std::unique_ptr<char, CopyBufferDeleter> buffer(raw);
     std::string_view line(raw, static_cast<std::size_t>(length));
@@ -65,22 +70,25 @@ bool TPgCopyStream::ReadRow() {
 void TPgCopyStream::Finish() {
   active_ = false;
   fields_.clear();
-  pg_conn* conn = connection_.Handle();
-  if (!conn) return;
+  pg_conn* conn = claim_->Handle();
   // The query's outcome: COMMAND_OK after a complete COPY, the server's error otherwise.
   TPgResult failure;
-  while (pg_result* next = PQgetResult(conn)) {
+  while (pg_result* next = conn ? PQgetResult(conn) : nullptr) {
     TPgResult result(next);
     if (PQresultStatus(next) != PGRES_COMMAND_OK && failure.Empty()) failure = std::move(result);
   }
+  claim_.reset();
+  if (!conn) throw EDatabaseError("Connection is not opened");
   if (!failure.Empty()) connection_.RaiseResultError(failure.Handle());
 }
 
 void TPgCopyStream::Cancel() {
   if (!active_) return;
-  pg_conn* conn = connection_.Handle();
+  pg_conn* conn = claim_->Handle();
   active_ = false;
   fields_.clear();
+  // The connection is free again once what was on its way is read away (or it was closed).
+  const std::unique_ptr<TCopyClaim> claim = std::move(claim_);
   if (!conn) return;
   if (PGcancel* cancel = PQgetCancel(conn)) {
     char error[256];
@@ -129,8 +137,8 @@ void TPgCopyStream::ParseLine(std::string_view line) {
           break;
         case 'x': {
           int value = 0, digits = 0;
-          while (digits < 2 && i < line.size() && HexDigit(line[i]) >= 0)
-            value = value * 16 + HexDigit(line[i++]), ++digits;
+          while (digits < 2 && i < line.size() && HexDigitValue(line[i]) >= 0)
+            value = value * 16 + HexDigitValue(line[i++]), ++digits;
           if (digits == 0)
             row_.push_back('x');
           else

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vod {
 
+class TCopyClaim;
 class TUniConnection;
 
 // Reads the rows of a query through "COPY (query) TO STDOUT": one round trip, the rows arriving
-// as the server produces them, one row held at a time. While a stream is active nothing else can
-// be sent on the connection.
+// as the server produces them, one row held at a time. While a stream is active it holds the
+// connection (TCopyClaim): any other statement on it raises until the stream ends.
 class TPgCopyStream {
  public:
-  explicit TPgCopyStream(TUniConnection& connection) : connection_(connection) {}
+  explicit TPgCopyStream(TUniConnection& connection);
   // Cancels a stream that has not reached its end.
   ~TPgCopyStream();
   TPgCopyStream(const TPgCopyStream&) = delete;
@@ -24,7 +26,7 @@ class TPgCopyStream {
   // semicolon). Raises EDatabaseError with the server's message.
   void Start(const std::string& query);
   // Reads the next row; false after the last one. Raises the server's error when the query fails
-  // on the way.
+  // on the way, and EDatabaseError when the connection was closed under the stream.
   bool ReadRow();
   bool Active() const { return active_; }
 
@@ -51,6 +53,7 @@ class TPgCopyStream {
   void Finish();
 
   TUniConnection& connection_;
+  std::unique_ptr<TCopyClaim> claim_;  // while active
   bool active_ = false;
   std::string row_;  // the unescaped values of the current row, back to back
   std::vector<Field> fields_;

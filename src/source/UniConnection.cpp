@@ -103,6 +103,7 @@ void TUniConnection::Open() {
 }
 
 void TUniConnection::Close() {
+  copyClaim_ = nullptr;  // a COPY ends with its session
   if (conn_) {
     PQfinish(conn_);
     conn_ = nullptr;
@@ -118,6 +119,33 @@ bool TUniConnection::Connected() const {
 
 void TUniConnection::CheckOpen() const {
   if (!conn_) throw EDatabaseError("Connection is not opened");
+  CheckNotCopying();
+}
+
+void TUniConnection::CheckNotCopying() const {
+  if (copyClaim_)
+    throw EDatabaseError(
+        "A COPY stream is reading rows on this connection: nothing else can run on it until the "
+        "stream ends");
+}
+
+pg_conn* TUniConnection::Handle() const {
+  CheckNotCopying();
+  return conn_;
+}
+
+TCopyClaim::TCopyClaim(TUniConnection& connection)
+    : connection_(connection), conn_(connection.conn_) {
+  connection.CheckOpen();
+  connection.copyClaim_ = this;
+}
+
+TCopyClaim::~TCopyClaim() {
+  if (connection_.copyClaim_ == this) connection_.copyClaim_ = nullptr;
+}
+
+pg_conn* TCopyClaim::Handle() const {
+  return connection_.copyClaim_ == this ? conn_ : nullptr;
 }
 
 void TUniConnection::RaiseResultError(pg_result* result) const {
@@ -189,7 +217,9 @@ void TUniConnection::AcquireCursorTransaction() {
 void TUniConnection::ReleaseCursorTransaction() {
   if (cursorUsers_ == 0) return;
   if (--cursorUsers_ > 0) return;
-  if (ownTransaction_ && Connected()) {
+  // While a COPY holds the connection the transaction cannot end: it stays open, as it would if
+  // the COMMIT failed.
+  if (ownTransaction_ && Connected() && !Copying()) {
     const auto state = PQtransactionStatus(conn_);
     // A failed transaction can only be rolled back; otherwise keep what the statements did.
     TPgResult end(PQexec(conn_, state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));

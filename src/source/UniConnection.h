@@ -66,10 +66,15 @@ struct TPgTypeInfo {
   char delimiter = ',';
 };
 
+class TCopyClaim;
+
 // The one connection to the source PostgreSQL server (libpq underneath).
 //
 // The session is opened with DateStyle ISO, bytea output in hex, monetary formatting of the C
 // locale and full float precision, so that value texts are the same on every server.
+//
+// While a COPY stream reads rows (TCopyClaim), the connection runs nothing else: every statement
+// and Handle raise EDatabaseError until the stream ends.
 class TUniConnection : public TObject {
  public:
   TUniConnection();
@@ -116,18 +121,43 @@ class TUniConnection : public TObject {
   const TPgTypeInfo& TypeInfo(unsigned oid);
 
   // The libpq handle; null while closed.
-  pg_conn* Handle() const { return conn_; }
+  pg_conn* Handle() const;
+  // A COPY stream holds the connection.
+  bool Copying() const { return copyClaim_ != nullptr; }
   // The server's error of a failed result as an exception.
   [[noreturn]] void RaiseResultError(pg_result* result) const;
 
  private:
+  friend class TCopyClaim;
+
   void CheckOpen() const;
+  void CheckNotCopying() const;
 
   pg_conn* conn_ = nullptr;
+  const TCopyClaim* copyClaim_ = nullptr;
   int cursorUsers_ = 0;
   bool ownTransaction_ = false;
   unsigned cursorSerial_ = 0;
   std::unordered_map<unsigned, TPgTypeInfo> types_;
+};
+
+// A COPY stream's hold on its connection, for as long as the claim lives: the connection refuses
+// every other statement, and only the claim hands out the libpq handle. Closing the connection
+// ends the claim's hold (Handle then gives null, also after the connection was opened again).
+class TCopyClaim {
+ public:
+  // Raises EDatabaseError when the connection is closed or another stream holds it.
+  explicit TCopyClaim(TUniConnection& connection);
+  ~TCopyClaim();
+  TCopyClaim(const TCopyClaim&) = delete;
+  TCopyClaim& operator=(const TCopyClaim&) = delete;
+
+  // The claimed session's handle; null once the connection was closed.
+  pg_conn* Handle() const;
+
+ private:
+  TUniConnection& connection_;
+  pg_conn* conn_;
 };
 
 }  // namespace vod

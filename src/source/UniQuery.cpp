@@ -307,7 +307,7 @@ int TUniQuery::CountStatementRows() {
 }
 
 void TUniQuery::CloseCursor() {
-  if (!cursorName_.empty() && Connection && Connection->Connected()) {
+  if (!cursorName_.empty() && Connection && Connection->Connected() && !Connection->Copying()) {
     if (PQtransactionStatus(Connection->Handle()) == PQTRANS_INTRANS) {
       TPgResult closed(PQexec(Connection->Handle(), ("CLOSE " + cursorName_).c_str()));
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "source/PgCopyStream.h"
 #include "source/UniQuery.h"
 #include "support/PgTestSupport.h"
@@ -91,6 +95,47 @@ TEST_F(StreamedQueryTest, AFailureOnTheWayIsRaisedAndTheConnectionStaysUsable) {
   }
   query->Close();
   EXPECT_EQ(db->ExecuteScalar("select 7").value_or(""), "7");
+}
+
+TEST_F(StreamedQueryTest, NothingElseRunsOnTheConnectionWhileRowsStream) {
+  auto query = Streamed("select i from generate_series(1, 100000) i");
+  query->Open();
+  const std::string busy =
+      "A COPY stream is reading rows on this connection: nothing else can run on it until the "
+      "stream ends";
+  const std::vector<std::pair<const char*, std::function<void()>>> attempts = {
+      {"statement", [&] { db->ExecuteScalar("select 1"); }},
+      {"cursor",
+       [&] {
+         TUniQuery other(db.get());
+         other.SQL = "select 2";
+         other.Open();
+       }},
+      {"second stream", [&] { Streamed("select 3")->Open(); }},
+      {"libpq handle", [&] { db->Handle(); }},
+  };
+  for (const auto& [what, attempt] : attempts) {
+    try {
+      attempt();
+      ADD_FAILURE() << what << " ran during the COPY";
+    } catch (const EDatabaseError& error) {
+      EXPECT_EQ(error.Message(), busy) << what;
+    }
+  }
+  // The stream goes on undisturbed; once it is closed the connection takes statements again.
+  query->Next();
+  EXPECT_EQ(query->Value(0), "2");
+  query->Close();
+  EXPECT_EQ(db->ExecuteScalar("select 42").value_or(""), "42");
+}
+
+TEST_F(StreamedQueryTest, ClosingTheConnectionUnderTheStreamIsAnErrorNotTheEnd) {
+  auto query = Streamed("select i from generate_series(1, 100000) i");
+  query->Open();
+  db->Close();
+  EXPECT_THROW(query->Next(), EDatabaseError) << "the rows did not all arrive";
+  db->Open();
+  EXPECT_EQ(db->ExecuteScalar("select 5").value_or(""), "5");
 }
 
 TEST_F(StreamedQueryTest, StatementsCopyCannotTakeRunTheOtherWay) {
