@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "EngineSessionSupport.h"
-#include "EngineTestSupport.h"
 #include "app/base/AppInstance.h"
 #include "app/base/AppSettings.h"
 #include "app/base/Folders.h"
@@ -14,6 +12,8 @@
 #include "session/ConvertSession.h"
 #include "session/SourceSetOptions.h"
 #include "session/product/BrannocSessionObjectFactory.h"
+#include "support/EngineTestSupport.h"
+#include "support/SessionStandIns.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {
@@ -27,22 +27,21 @@ class ExecutorTest : public TempDirTest {
     TempDirTest::SetUp();
     AppGlobals() = TAppGlobals();
     SetAppInstanceState(false, false);
-    ResetStore();
-    RegisterStoreSessionClasses();
+    ResetMemStore();
+    RegisterTestSessionClasses();
     factory = std::make_unique<TBrannocSessionObjectFactory>();
     outputer.SetTerminalProgress(nullptr);
     outputer.SetLogFile(Path("run.log"));
-    StoreTables()["customers"] = {
-        {"id", "name", "mail"},
-        {{"1", "Ann", "ann@x"}, {"2", "Bob", "bob@x"}, {"3", "Cy", "cy@x"}},
-        ""};
-    StoreTables()["t1"] = {{"id", "name"}, {{"1", "a"}, {"2", "b"}}, ""};
-    StoreTables()["t2"] = {{"id", "name"}, {{"3", "c"}, {"4", "d"}}, ""};
-    StoreTables()["t3"] = {{"id", "name", "extra"}, {{"5", "e", "x5"}, {"6", "f", "x6"}}, ""};
+    MemTables()["customers"] = {{"id", "name", "mail"},
+                                {{"1", "Ann", "ann@x"}, {"2", "Bob", "bob@x"}, {"3", "Cy", "cy@x"}},
+                                ""};
+    MemTables()["t1"] = {{"id", "name"}, {{"1", "a"}, {"2", "b"}}, ""};
+    MemTables()["t2"] = {{"id", "name"}, {{"3", "c"}, {"4", "d"}}, ""};
+    MemTables()["t3"] = {{"id", "name", "extra"}, {{"5", "e", "x5"}, {"6", "f", "x6"}}, ""};
   }
   void TearDown() override {
     SetAppInstanceState(false, false);
-    ResetStore();
+    ResetMemStore();
     AppGlobals() = TAppGlobals();
     TempDirTest::TearDown();
   }
@@ -50,8 +49,10 @@ class ExecutorTest : public TempDirTest {
   std::unique_ptr<TConvertSession> OneTable(const std::string& table,
                                             const std::string& collection) {
     auto session = factory->NewSession(TConvertTypeOptions("TableToMongoCollection"));
-    dynamic_cast<TStoreTableSourceOptions&>(session->CurrentSourceOptions()).SetItemName(table);
-    auto& dest = dynamic_cast<TStoreCollectionDestOptions&>(session->CurrentDestOptions());
+    auto& source = Source(*session);
+    source.Schema = "public";
+    source.SetItemName(table);
+    auto& dest = dynamic_cast<TTestCollectionDestOptions&>(session->CurrentDestOptions());
     dest.Collection = collection;
     dest.DestFieldNames = {"id", "name", "mail"};
     session->RowsSelectOptions().LoadRowsType = "All";
@@ -61,17 +62,26 @@ class ExecutorTest : public TempDirTest {
   std::unique_ptr<TConvertSession> ManyTables(const TStringList& tables,
                                               const std::string& collection) {
     auto session = factory->NewSession(TConvertTypeOptions("TableSetToMongoCollection"));
+    Source(*session);  // names the memory database in the source texts
+    Choice(*session).Schema = "public";
     Choice(*session).Items = tables;
-    auto& dest = dynamic_cast<TStoreCollectionDestOptions&>(session->CurrentDestOptions());
+    auto& dest = dynamic_cast<TTestCollectionDestOptions&>(session->CurrentDestOptions());
     dest.Collection = collection;
     dest.DestFieldNames = {"id", "name"};
     session->RowsSelectOptions().LoadRowsType = "All";
     return session;
   }
 
-  static TStoreSchemaChoiceOptions& Choice(TConvertSession& session) {
+  // The table source of the session, as the stand-in of a memory database.
+  static TTestTableSourceOptions& Source(TConvertSession& session) {
+    auto& source = dynamic_cast<TTestTableSourceOptions&>(session.CurrentSourceOptions());
+    source.Database = "memory";
+    return source;
+  }
+
+  static TTestSchemaChoiceOptions& Choice(TConvertSession& session) {
     auto& set = dynamic_cast<TNItemSourceSetOptions&>(session.SourceSetOptions());
-    return dynamic_cast<TStoreSchemaChoiceOptions&>(set.Choice());
+    return dynamic_cast<TTestSchemaChoiceOptions&>(set.Choice());
   }
 
   // Runs the session; every row takes 50 ms of the stepped clock.
@@ -101,8 +111,8 @@ TEST_F(ExecutorTest, OneItemSessionWritesNoItemTotals) {
   EXPECT_EQ(Log(), (TStringList{"Start Convert", "From Table: public.customers",
                                 "To Collection: people", "3 records    Elapsed: 00:00:00.150",
                                 "Total Convert Records: 3", "End Convert"}));
-  const TStoreCollection& people = StoreCollections()["people"];
-  EXPECT_EQ(people.Documents,
+  const TMemCollection& people = MemCollections()["people"];
+  EXPECT_EQ(ValuesOf(people),
             (std::vector<TStringList>{
                 {"1", "Ann", "ann@x"}, {"2", "Bob", "bob@x"}, {"3", "Cy", "cy@x"}}));
   EXPECT_EQ(people.BeforeWork, 1);
@@ -118,19 +128,19 @@ TEST_F(ExecutorTest, OneItemSessionWritesNoItemTotals) {
 // under the names of the first ones. (Here through the generic column adapter; the end-to-end
 // sessions test the PostgreSQL reader, which selects the columns in its statement.)
 TEST_F(ExecutorTest, LaterTablesOfOneCollectionDeliverEveryColumnUnderItsOwnName) {
-  StoreTables()["t1"] = {{"id", "name", "extra"}, {{"1", "a", "x1"}}, ""};
+  MemTables()["t1"] = {{"id", "name", "extra"}, {{"1", "a", "x1"}}, ""};
   auto session = ManyTables({"t1", "t3"}, "all");
   TSourceOptions& source = session->CurrentSourceOptions();
   source.MapColumns = true;
   source.SelectedColumnIndexes = {"2", "0"};
   source.SelectedColumnNames = {"extra", "id"};
-  auto& dest = dynamic_cast<TStoreCollectionDestOptions&>(session->CurrentDestOptions());
+  auto& dest = dynamic_cast<TTestCollectionDestOptions&>(session->CurrentDestOptions());
   dest.DestFieldNames = {"note", "key"};
 
   EXPECT_TRUE(Run(*session));
-  const TStoreCollection& all = StoreCollections()["all"];
+  const TMemCollection& all = MemCollections()["all"];
   EXPECT_EQ(all.Fields, (TStringList{"id", "name", "extra"}));
-  EXPECT_EQ(all.Documents,
+  EXPECT_EQ(ValuesOf(all),
             (std::vector<TStringList>{{"x1", "1"}, {"5", "e", "x5"}, {"6", "f", "x6"}}));
 }
 
@@ -157,10 +167,10 @@ TEST_F(ExecutorTest, ItemThatCannotBeConfiguredFailsAloneAndTheTotalsSaySo) {
                        "Failed (partly) 1 tables", "Failed (partly) tables:", "Item on index: 1"}));
   // One destination filled from many sources: begun by the first item, finished by the last; the
   // later item brings all its own columns.
-  const TStoreCollection& all = StoreCollections()["all"];
+  const TMemCollection& all = MemCollections()["all"];
   EXPECT_EQ(all.BeforeWork, 1);
   EXPECT_EQ(all.AfterWork, 1);
-  EXPECT_EQ(all.Documents,
+  EXPECT_EQ(ValuesOf(all),
             (std::vector<TStringList>{{"1", "a"}, {"2", "b"}, {"5", "e", "x5"}, {"6", "f", "x6"}}));
   EXPECT_EQ(all.Fields, (TStringList{"id", "name", "extra"}));
 
@@ -197,14 +207,14 @@ TEST_F(ExecutorTest, StoppingDuringTheSecondItemEndsTheRunThere) {
                          "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
                          "Failed (partly) tables:", "DB: memory, Table: public.t2"}));
   EXPECT_FALSE(executor.Stopped) << "cleared when the item loop ends";
-  EXPECT_EQ(StoreCollections()["all"].Documents.size(), 3u);
+  EXPECT_EQ(MemCollections()["all"].Documents.size(), 3u);
   EXPECT_EQ(batch.DoneCount, 2) << "a stopped item still counts as done (partly)";
   EXPECT_EQ(status.Text(),
             "2 tables / 3 tables    Elapsed: 00:00:00    Remaining: 00:00:00    Total Records: 3");
 }
 
 TEST_F(ExecutorTest, ItemWhoseRowsAllFailIsPartlyAndKeepsItsRowsInTheBadFile) {
-  StoreTables()["t2"].Rows = {{"3", "write!"}, {"4", "write!"}};
+  MemTables()["t2"].Rows = {{"3", "write!"}, {"4", "write!"}};
   auto session = ManyTables({"t1", "t2"}, "all");
   EXPECT_TRUE(Run(*session));
   const std::string badFile = BadFolder() + "/t2_bad.csv";
@@ -225,14 +235,14 @@ TEST_F(ExecutorTest, ItemWhoseRowsAllFailIsPartlyAndKeepsItsRowsInTheBadFile) {
   EXPECT_FALSE(FileExists(BadFolder() + "/t1_bad.csv"));
 
   // Run again after the source was mended: the clean run removes the old rejected-row file.
-  StoreTables()["t2"].Rows = {{"3", "c"}, {"4", "d"}};
+  MemTables()["t2"].Rows = {{"3", "c"}, {"4", "d"}};
   EXPECT_TRUE(Run(*session));
   EXPECT_FALSE(FileExists(badFile));
   EXPECT_EQ(executor.FailedItems, TStringList{});
 }
 
 TEST_F(ExecutorTest, DestinationThatCannotBeFinishedLeavesTheItemPartly) {
-  StoreCollections()["people"].AfterWorkError = "cannot build index";
+  MemCollections()["people"].AfterWorkError = "cannot build index";
   auto session = OneTable("customers", "people");
   EXPECT_TRUE(Run(*session));
   EXPECT_EQ(Log(), (TStringList{"Start Convert", "On record index 4, cannot build index",
@@ -256,8 +266,8 @@ TEST_F(ExecutorTest, ConverterFailureIsReportedForItsItem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("run.log"));
-    StoreTables().erase("nope");
-    if (!c.openError.empty()) StoreTables()["nope"] = {{"id", "name", "mail"}, {}, c.openError};
+    MemTables().erase("nope");
+    if (!c.openError.empty()) MemTables()["nope"] = {{"id", "name", "mail"}, {}, c.openError};
     auto session = OneTable("nope", "people");
     TLogCapture debug(TLogLevel::Debug);
     EXPECT_TRUE(Run(*session)) << "an item's failure is not the run's";
@@ -318,11 +328,11 @@ TEST_F(ExecutorTest, RowsSelectionAndColumnSelectionShapeWhatIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("run.log"));
-    StoreCollections().clear();
+    MemCollections().clear();
     auto session = OneTable("customers", "people");
     c.setup(*session);
     EXPECT_TRUE(Run(*session));
-    EXPECT_EQ(StoreCollections()["people"].Documents, c.documents);
+    EXPECT_EQ(ValuesOf(MemCollections()["people"]), c.documents);
     const TStringList log = Log();
     const bool failed = std::find(log.begin(), log.end(), "Convert Failed") != log.end();
     EXPECT_EQ(failed, !c.failure.empty());
@@ -372,7 +382,7 @@ TEST_F(ExecutorTest, CopyThatCannotBeWrittenOnlyReachesTheDebugLog) {
     return m.rfind("Cannot create template session file \"" + recent + "\": ", 0) == 0;
   });
   EXPECT_NE(found, messages.end());
-  EXPECT_EQ(StoreCollections()["people"].Documents.size(), 3u);
+  EXPECT_EQ(MemCollections()["people"].Documents.size(), 3u);
 }
 
 TEST_F(ExecutorTest, FailureOutsideTheItemLoopMakesExecuteFalse) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
 #include "engine/contract/FilterDataReader.h"
+#include "support/EngineTestSupport.h"
 
 namespace vod::test {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "EngineTestSupport.h"
 #include "app/base/AppSettings.h"
 #include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
 #include "engine/GridDataConverter.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/TerminalProgress.h"
+#include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
 #include "app/base/AppSettings.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertStatus.h"
@@ -8,6 +7,7 @@
 #include "engine/ProgressConvertOutputer.h"
 #include "engine/ProgressMonitor.h"
 #include "engine/TerminalProgress.h"
+#include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "EngineTestSupport.h"
 #include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
 #include "engine/FileWriter.h"
+#include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

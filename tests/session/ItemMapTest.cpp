@@ -33,7 +33,7 @@ class ItemMapTest : public SessionTest {
   // The documents of a collection, one text per document: name=value pairs joined by ",".
   static TStringList Documents(const std::string& collection) {
     TStringList texts;
-    for (const TMemDocument& doc : MemCollections()[collection]) {
+    for (const TMemDocument& doc : MemCollections()[collection].Documents) {
       std::string text;
       for (const auto& [name, value] : doc) text += (text.empty() ? "" : ",") + name + "=" + value;
       texts.push_back(text);
@@ -70,7 +70,7 @@ TEST_F(ItemMapTest, ManyToOneMarksFirstAndLastItemAndKeepsTheSelection) {
 }
 
 TEST_F(ItemMapTest, ManyToManyConfiguresEachIncludedPair) {
-  MemCollections()["clients"] = {{{"id", "0"}}};
+  MemCollections()["clients"].Documents = {{{"id", "0"}}};
   auto session = factory_->CreateSession(CopyFixture("shop.ula"));
   auto& map = dynamic_cast<TNToNItemMapOptions&>(session->ItemMapOptions());
 
@@ -135,7 +135,7 @@ TEST_F(ItemMapTest, ManyToManyWithoutColumnMapConvertsAllColumnsOfEachTable) {
 }
 
 TEST_F(ItemMapTest, SessionsOfAllFourKindsRunThroughTheEngine) {
-  MemCollections()["clients"] = {{{"id", "0"}}};
+  MemCollections()["clients"].Documents = {{{"id", "0"}}};
 
   auto table = factory_->CreateSession(CopyFixture("customers.uld"));
   const std::string log = Run(*table);

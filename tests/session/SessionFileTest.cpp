@@ -115,7 +115,7 @@ TEST_F(SessionFileTest, UnrecognisedKindFailsWithTheFactoryMessage) {
 }
 
 TEST_F(SessionFileTest, SessionsOfAllFourKindsLoadAndSaveUnchanged) {
-  MemCollections()["clients"] = {{{"id", "0"}}};
+  MemCollections()["clients"].Documents = {{{"id", "0"}}};
   struct Case {
     const char* fixture;
     const char* convertType;

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "SessionTestSupport.h"
 #include "session/ConvertSession.h"
 #include "session/product/BrannocSessionObjectFactory.h"
+#include "support/SessionStandIns.h"
 #include "support/TestEnv.h"
 
 namespace vod::test {

@@ -1,16 +1,19 @@
 #pragma once
 
-// In-memory sources and destinations for the session tests, and stand-ins for the table, query,
-// schema-choice and collection options that the PostgreSQL and MongoDB libraries provide. The
-// stand-ins write the same keys in the same order as the real classes, so session files of all
-// four kinds can be saved and loaded without a database. They are registered under the real
-// qualified names, inside this test binary only.
+// In-memory tables and collections, and stand-ins for the table, query, schema-choice and
+// collection options that the PostgreSQL and MongoDB libraries provide, for the session and
+// engine tests. The stand-ins write the same keys in the same order as the real classes, so
+// session files of all four kinds can be saved, loaded and run without a database. They are
+// registered under the real qualified names, inside the test binary that registers them only.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/base/TextUtils.h"
 #include "engine/contract/DataReader.h"
 #include "engine/contract/DataWriter.h"
 #include "session/DestOptions.h"
@@ -24,14 +27,27 @@ namespace vod::test {
 struct TMemTable {
   TStringList Columns;
   std::vector<TStringList> Rows;
+  // Opening the table fails with this message when it is set.
+  std::string OpenError = "";
 };
 
 // A stored document: field name and value, in field order.
 using TMemDocument = std::vector<std::pair<std::string, std::string>>;
 
+struct TMemCollection {
+  std::vector<TMemDocument> Documents;
+  TStringList Fields;  // the field names the writer had at its last row
+  int BeforeWork = 0;
+  int AfterWork = 0;
+  // Finishing the collection fails with this message when it is set.
+  std::string AfterWorkError;
+};
+
 // The source tables (by table name) and the destination collections (by collection name).
 std::map<std::string, TMemTable>& MemTables();
-std::map<std::string, std::vector<TMemDocument>>& MemCollections();
+std::map<std::string, TMemCollection>& MemCollections();
+// The values of the collection's documents, each in field order.
+std::vector<TStringList> ValuesOf(const TMemCollection& collection);
 void ResetMemStore();
 
 // Counts of reader operations, to show what a model did with its reader.
@@ -41,10 +57,14 @@ struct TReaderStats {
 };
 TReaderStats& ReaderStats();
 
-// Reads the rows of one table of MemTables, all columns.
-class TMemoryReader : public TDataReader {
+// Reads the rows of one table of MemTables, all columns. A missing table fails to open with
+// "No such table: " + name. Its rejected rows go to $HOME/bad/<table>_bad.csv.
+class TMemTableReader : public TDataReader {
  public:
-  void SetTable(const std::string& table) { table_ = table; }
+  void SetTable(const std::string& table, const std::string& schema = "") {
+    table_ = table;
+    schema_ = schema;
+  }
   const std::string& Table() const { return table_; }
 
   void Open() override;
@@ -56,16 +76,19 @@ class TMemoryReader : public TDataReader {
   std::string_view Value(int index) override;
   int RecordCount() const override;
   int FieldCount() const override;
-  std::string SourceDescription() const override { return "From Table: " + table_; }
+  // "From Table: " + schema-qualified table name.
+  std::string SourceDescription() const override;
   std::string BadFileName() const override;
 
  private:
   const TMemTable* data_ = nullptr;
   std::string table_;
+  std::string schema_;
 };
 
-// Appends documents to one collection of MemCollections ("Replace" empties it first).
-class TMemoryWriter : public TDataWriter {
+// Appends documents to one collection of MemCollections ("Replace" empties it first). A row
+// holding the value "write!" is refused with "document refused".
+class TMemCollectionWriter : public TDataWriter {
  public:
   void SetTarget(std::string collection, std::string loadType, TStringList fieldNames) {
     collection_ = std::move(collection);
@@ -75,10 +98,12 @@ class TMemoryWriter : public TDataWriter {
   void SetFieldNames(TStringList names) { fieldNames_ = std::move(names); }
   TStringList FieldNames() override { return fieldNames_; }
   void BeforeWork() override;
+  void AfterWork() override;
   void NewRecord() override { document_.clear(); }
   void SetValue(int index, std::string_view text) override;
   void Write() override;
   std::string DestDescription() const override { return "To Collection: " + collection_; }
+  bool NeedsSourceStruct() const override { return false; }
 
  private:
   std::string collection_;
@@ -87,7 +112,8 @@ class TMemoryWriter : public TDataWriter {
   TMemDocument document_;
 };
 
-// Keys after the generic ones: SourceSchema, ShowViews, SourceTable.
+// Keys after the generic ones: SourceSchema, ShowViews, SourceTable. OpenReader opens the reader,
+// so its rows are counted before the converter opens it.
 class TTestTableSourceOptions : public TSourceOptions {
  public:
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -95,10 +121,15 @@ class TTestTableSourceOptions : public TSourceOptions {
   bool SameAs(const TDataConvertModel& other) const override;
   std::unique_ptr<TDataReader> CreateReader() override;
   void OpenReader() override;
+  // Points the reader at the table (for the structure refresh).
+  void Open() override;
+  // "DB: " + Database + ", Table: " + schema-qualified table name.
   std::string GetSourceText() const override;
   std::string GetItemText() const override { return Table; }
   void SetItemName(const std::string& name) override;
 
+  // Only named in the source text; not stored.
+  std::string Database = "test";
   std::string Schema;
   bool ShowViews = false;
   std::string Table;
@@ -140,7 +171,7 @@ class TTestSchemaChoiceOptions : public TSourceSetChoiceOptions {
   TStringList Converted;
 };
 
-// Keys Collection, LoadType, DestFields; the writer is a TMemoryWriter.
+// Keys Collection, LoadType, DestFields; the writer is a TMemCollectionWriter.
 class TTestCollectionDestOptions : public TDestOptions {
  public:
   TTestCollectionDestOptions();

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "EngineTestSupport.h"
 #include "app/base/AppSettings.h"
 #include "app/base/Folders.h"
 #include "engine/GridDataConverter.h"
@@ -12,6 +11,7 @@
 #include "source/SourceRegistration.h"
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
+#include "support/EngineTestSupport.h"
 #include "support/PgTestSupport.h"
 #include "support/TestEnv.h"
 

@@ -1,6 +1,9 @@
-#include "SessionTestSupport.h"
+#include "support/SessionStandIns.h"
+
+#include <cstdlib>
 
 #include "app/base/Exception.h"
+#include "app/base/Folders.h"
 #include "app/base/IniFile.h"
 #include "app/base/RttiUtil.h"
 #include "session/DelimitedText.h"
@@ -15,9 +18,19 @@ std::map<std::string, TMemTable>& MemTables() {
   return tables;
 }
 
-std::map<std::string, std::vector<TMemDocument>>& MemCollections() {
-  static std::map<std::string, std::vector<TMemDocument>> collections;
+std::map<std::string, TMemCollection>& MemCollections() {
+  static std::map<std::string, TMemCollection> collections;
   return collections;
+}
+
+std::vector<TStringList> ValuesOf(const TMemCollection& collection) {
+  std::vector<TStringList> rows;
+  for (const TMemDocument& document : collection.Documents) {
+    TStringList values;
+    for (const auto& field : document) values.push_back(field.second);
+    rows.push_back(std::move(values));
+  }
+  return rows;
 }
 
 TReaderStats& ReaderStats() {
@@ -34,65 +47,84 @@ void ResetMemStore() {
 
 // Reader.
 
-void TMemoryReader::Open() {
+void TMemTableReader::Open() {
   const auto found = MemTables().find(table_);
   if (found == MemTables().end()) throw Exception("No such table: " + table_);
+  if (!found->second.OpenError.empty()) throw Exception(found->second.OpenError);
   data_ = &found->second;
   SetRecordIndex(1);
   ++ReaderStats().Opens;
 }
 
-void TMemoryReader::Close() {
+void TMemTableReader::Close() {
   data_ = nullptr;
   ++ReaderStats().Closes;
 }
 
-void TMemoryReader::GotoIndex(int index) {
+void TMemTableReader::GotoIndex(int index) {
   SetRecordIndex(index);
 }
 
-bool TMemoryReader::HasNext() {
+bool TMemTableReader::HasNext() {
   return data_ && RecordIndex() <= RecordCount();
 }
 
-void TMemoryReader::Next() {
+void TMemTableReader::Next() {
   SetRecordIndex(RecordIndex() + 1);
 }
 
-std::string TMemoryReader::FieldName(int index) const {
+std::string TMemTableReader::FieldName(int index) const {
   return data_->Columns.at(static_cast<std::size_t>(index));
 }
 
-std::string_view TMemoryReader::Value(int index) {
+std::string_view TMemTableReader::Value(int index) {
   return data_->Rows.at(static_cast<std::size_t>(RecordIndex() - 1))
       .at(static_cast<std::size_t>(index));
 }
 
-int TMemoryReader::RecordCount() const {
+int TMemTableReader::RecordCount() const {
   return data_ ? static_cast<int>(data_->Rows.size()) : 0;
 }
 
-int TMemoryReader::FieldCount() const {
+int TMemTableReader::FieldCount() const {
   return data_ ? static_cast<int>(data_->Columns.size()) : 0;
 }
 
-std::string TMemoryReader::BadFileName() const {
-  return std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/" + table_ +
-         "_bad.csv";
+std::string TMemTableReader::SourceDescription() const {
+  return "From Table: " + (schema_.empty() ? "" : schema_ + ".") + table_;
+}
+
+std::string TMemTableReader::BadFileName() const {
+  const char* home = std::getenv("HOME");
+  const std::string folder = std::string(home != nullptr ? home : "/tmp") + "/bad";
+  ForceDirectories(folder);
+  return folder + "/" + LowerCase(table_) + "_bad.csv";
 }
 
 // Writer.
 
-void TMemoryWriter::BeforeWork() {
-  if (SameText(loadType_, "Replace")) MemCollections()[collection_].clear();
+void TMemCollectionWriter::BeforeWork() {
+  TMemCollection& collection = MemCollections()[collection_];
+  ++collection.BeforeWork;
+  if (SameText(loadType_, "Replace")) collection.Documents.clear();
 }
 
-void TMemoryWriter::SetValue(int index, std::string_view text) {
+void TMemCollectionWriter::AfterWork() {
+  TMemCollection& collection = MemCollections()[collection_];
+  ++collection.AfterWork;
+  if (!collection.AfterWorkError.empty()) throw Exception(collection.AfterWorkError);
+}
+
+void TMemCollectionWriter::SetValue(int index, std::string_view text) {
   document_.emplace_back(fieldNames_.at(static_cast<std::size_t>(index)), std::string(text));
 }
 
-void TMemoryWriter::Write() {
-  MemCollections()[collection_].push_back(document_);
+void TMemCollectionWriter::Write() {
+  for (const auto& field : document_)
+    if (field.second == "write!") throw Exception("document refused");
+  TMemCollection& collection = MemCollections()[collection_];
+  collection.Documents.push_back(document_);
+  collection.Fields = fieldNames_;
 }
 
 // Table source.
@@ -122,15 +154,20 @@ bool TTestTableSourceOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 std::unique_ptr<TDataReader> TTestTableSourceOptions::CreateReader() {
-  return std::make_unique<TMemoryReader>();
+  return std::make_unique<TMemTableReader>();
+}
+
+void TTestTableSourceOptions::Open() {
+  dynamic_cast<TMemTableReader&>(Reader()).SetTable(Table, Schema);
 }
 
 void TTestTableSourceOptions::OpenReader() {
-  dynamic_cast<TMemoryReader&>(Reader()).SetTable(Table);
+  Open();
+  Reader().Open();
 }
 
 std::string TTestTableSourceOptions::GetSourceText() const {
-  return "DB: test, Table: " + (Schema.empty() ? "" : Schema + ".") + Table;
+  return "DB: " + Database + ", Table: " + (Schema.empty() ? "" : Schema + ".") + Table;
 }
 
 void TTestTableSourceOptions::SetItemName(const std::string& name) {
@@ -165,11 +202,11 @@ bool TTestQuerySourceOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 std::unique_ptr<TDataReader> TTestQuerySourceOptions::CreateReader() {
-  return std::make_unique<TMemoryReader>();
+  return std::make_unique<TMemTableReader>();
 }
 
 void TTestQuerySourceOptions::OpenReader() {
-  dynamic_cast<TMemoryReader&>(Reader()).SetTable(Trim(TextAfter(Sql, "from ")));
+  dynamic_cast<TMemTableReader&>(Reader()).SetTable(Trim(TextAfter(Sql, "from ")));
 }
 
 // Schema choice.
@@ -245,21 +282,24 @@ bool TTestCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
 void TTestCollectionDestOptions::AfterLoad() {
   CollectionFields.clear();
   const auto found = MemCollections().find(Collection);
-  if (found == MemCollections().end() || found->second.empty()) return;
-  for (const auto& [name, value] : found->second.front()) CollectionFields.push_back(name);
+  if (found == MemCollections().end() || found->second.Documents.empty()) return;
+  for (const auto& [name, value] : found->second.Documents.front())
+    CollectionFields.push_back(name);
 }
 
 void TTestCollectionDestOptions::CreateWriter() {
-  SetDataWriter(std::make_unique<TMemoryWriter>());
+  SetDataWriter(std::make_unique<TMemCollectionWriter>());
 }
 
 void TTestCollectionDestOptions::PrepareWriter() {
-  dynamic_cast<TMemoryWriter&>(*DataWriter()).SetTarget(Collection, LoadType, DestFieldNames);
+  if (DataWriter() == nullptr) CreateWriter();
+  dynamic_cast<TMemCollectionWriter&>(*DataWriter())
+      .SetTarget(Collection, LoadType, DestFieldNames);
 }
 
 void TTestCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names) {
   DestFieldNames = names;
-  dynamic_cast<TMemoryWriter&>(*DataWriter()).SetFieldNames(names);
+  PrepareWriter();
 }
 
 // Collection set.
