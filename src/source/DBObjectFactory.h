@@ -44,8 +44,8 @@ class TDBConvertObjectFactory : public TObject {
 
   TUniConnection* Connection = nullptr;  // not owned
 
-  // A new reader on Connection fetching ReadBuffer rows per block (50 when the setting lies
-  // outside 1..65535).
+  // A new reader on Connection; when it reads through a cursor rather than COPY it fetches
+  // ReadBuffer rows per block (50 when the setting lies outside 1..65535).
   std::unique_ptr<TUniDBReader> CreateReader() const;
   // The normalised provider name of Connection ("Postgres").
   std::string GetKindName() const;

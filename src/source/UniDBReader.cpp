@@ -78,7 +78,8 @@ void TUniDBReader::Open() {
   GlobalLogger().Debug("TUniDBReader.Open");
   GlobalLogger().Debug(SQL);
   query_->Close();
-  // A fresh query for every run; it fetches the configured number of rows per round trip.
+  // A fresh query for every run. It streams its rows through COPY; when it has to fall back to a
+  // cursor, it fetches the configured number of rows per round trip.
   query_ = NewQuery(query_->QueryRecCount);
   script_->DataSet = query_.get();
   const std::string lower = LowerCase(SQL);

@@ -36,9 +36,12 @@ class TDBReader : public TDataReader {
   int recordCount_ = 0;
 };
 
-// Reads the rows of one statement (or script) on the source connection. Rows are streamed
-// from a server-side cursor, GetFetchRows rows per round trip; value texts are views into the
-// current block that stay valid until the next Value, Next or Close.
+// Reads the rows of one statement (or script) on the source connection. Open counts the rows
+// first ("select count(1) from (...) a") and then streams them through COPY in one round trip,
+// one row held at a time (TUniQuery::Streamed); statements COPY cannot take, and statements
+// followed by others in a script, run as a server-side cursor fetched GetFetchRows rows per round
+// trip, or whole. Value texts are views into the query's current row that stay valid until the
+// next Value, Next or Close.
 class TUniDBReader : public TDBReader {
  public:
   TUniDBReader();

@@ -25,10 +25,11 @@ struct TUniField {
 
 // A statement on the source connection whose rows are read forward.
 //
-// A row-returning SELECT, WITH, VALUES or TABLE statement runs as a server-side cursor from
-// which FetchRows rows are fetched per round trip, so a result of any size is streamed and only
-// one block is held in memory. Statements that cannot run as a cursor (for example an INSERT
-// with RETURNING, SHOW or EXPLAIN) are run whole.
+// A row-returning SELECT, WITH, VALUES or TABLE statement is read through COPY when Streamed is
+// set (see there), otherwise as a server-side cursor from which FetchRows rows are fetched per
+// round trip; either way a result of any size is streamed and little of it is held in memory.
+// Statements that can run neither way (for example an INSERT with RETURNING, SHOW or EXPLAIN)
+// are run whole.
 class TUniQuery : public TObject {
  public:
   explicit TUniQuery(TUniConnection* connection = nullptr);
