@@ -92,7 +92,10 @@ def main(argv):
     map_path = argv[1]
     if os.path.isdir(map_path):
         map_path = os.path.join(map_path, "vod-targets.txt")
-    root = os.path.realpath(argv[2] if len(argv) > 2 else os.path.join(os.path.dirname(__file__), ".."))
+    # Files generated into the build folder (moc, uic, resources) are not checked.
+    build = os.path.realpath(os.path.dirname(map_path))
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.realpath(argv[2] if len(argv) > 2 else os.path.join(here, ".."))
     src = os.path.join(root, "src")
     targets = read_map(map_path)
     problems = []
@@ -122,6 +125,8 @@ def main(argv):
             continue
         folder_library[t["folder"]] = name
         for source in t["sources"]:
+            if under(source, build):
+                continue
             if os.path.dirname(source) != t["folder"]:
                 problems.append("%s lists %s, which lies outside its folder %s"
                                 % (name, rel(source), rel(t["folder"])))
@@ -136,7 +141,8 @@ def main(argv):
         for suffix in (".cpp", ".cc", ".c"):
             if stem + suffix in owners:
                 return owners[stem + suffix]
-        return {n for n, t in targets.items() if any(os.path.dirname(s) == folder for s in t["sources"])}
+        return {n for n, t in targets.items()
+                if any(os.path.dirname(s) == folder for s in t["sources"])}
 
     def resolve(include, includer):
         for base in (os.path.dirname(includer), src, os.path.join(root, "tests")):
@@ -147,7 +153,8 @@ def main(argv):
 
     files = set(owners)
     for folder, _, names in os.walk(src):
-        files.update(os.path.realpath(os.path.join(folder, n)) for n in names if n.endswith(CODE_SUFFIXES))
+        files.update(os.path.realpath(os.path.join(folder, n))
+                     for n in names if n.endswith(CODE_SUFFIXES))
     for folder in {os.path.dirname(f) for f in list(files)}:
         if under(folder, root) and os.path.isdir(folder):
             files.update(os.path.realpath(os.path.join(folder, n)) for n in os.listdir(folder)
@@ -155,7 +162,9 @@ def main(argv):
 
     memo = {}
     for path in sorted(files):
-        if not under(path, root) or not os.path.isfile(path) or not path.endswith(CODE_SUFFIXES):
+        if not under(path, root) or under(path, build) or not os.path.isfile(path):
+            continue
+        if not path.endswith(CODE_SUFFIXES):
             continue
         mine = owners_of(path)
         if not mine:
@@ -171,7 +180,7 @@ def main(argv):
                 if not match:
                     continue
                 header = resolve(match.group(1), path)
-                if header is None or not under(header, root):
+                if header is None or not under(header, root) or under(header, build):
                     continue
                 theirs = owners_of(header)
                 if theirs and not (theirs & allowed):
