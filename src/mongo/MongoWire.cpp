@@ -68,8 +68,12 @@ void CheckCommandReply(IBSONDocument& reply, const std::string& commandName) {
   }
 }
 
+TReplyBuffer::TReplyBuffer(TMongoWire& wire) : wire_(&wire) {
+  wire.Attach(this);
+}
+
 TReplyBuffer::~TReplyBuffer() {
-  wire_.Forget(this);
+  if (wire_) wire_->Detach(this);
 }
 
 // --- TMongoWire ---
@@ -78,7 +82,12 @@ TMongoWire::TMongoWire(std::string database) : database_(std::move(database)) {
   message_.Bytes().reserve(kReceivePiece);
 }
 
-TMongoWire::~TMongoWire() = default;
+TMongoWire::~TMongoWire() {
+  // Cursors and insert batches may outlive the wire: their buffers no longer reach it.
+  std::lock_guard<std::recursive_mutex> lock(replyLock_);
+  for (TReplyBuffer* buffer : buffers_) buffer->wire_ = nullptr;
+  buffers_.clear();
+}
 
 void TMongoWire::Open(const std::string& host, int port) {
   socket_.Disconnect();
@@ -155,8 +164,14 @@ std::int32_t TMongoWire::SendMessage(std::string& message, TReplyBuffer* reply,
   return id;
 }
 
-void TMongoWire::Forget(const TReplyBuffer* buffer) {
+void TMongoWire::Attach(TReplyBuffer* buffer) {
   std::lock_guard<std::recursive_mutex> lock(replyLock_);
+  buffers_.push_back(buffer);
+}
+
+void TMongoWire::Detach(const TReplyBuffer* buffer) {
+  std::lock_guard<std::recursive_mutex> lock(replyLock_);
+  buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
   for (TPending& p : pending_) {
     if (p.Buffer != buffer) continue;
     // A reply still on its way is dropped when it comes; one that came is forgotten now.

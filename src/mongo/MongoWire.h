@@ -54,13 +54,13 @@ enum TMsgFlag : std::uint32_t {
 void CheckCommandReply(IBSONDocument& reply, const std::string& commandName);
 
 // A buffer that the replies to its owner's requests are read into, registered with its wire for as
-// long as it lives. The wire stores the reply to a request sent with this buffer here, also when
+// long as both live. The wire stores the reply to a request sent with this buffer here, also when
 // it arrives while another request's reply is awaited; the destructor withdraws every
 // registration, so a reply that arrives after the owner went away is read and dropped instead of
-// written into freed memory.
+// written into freed memory. A wire that goes first releases its buffers.
 class TReplyBuffer {
  public:
-  explicit TReplyBuffer(TMongoWire& wire) : wire_(wire) {}
+  explicit TReplyBuffer(TMongoWire& wire);
   ~TReplyBuffer();
   TReplyBuffer(const TReplyBuffer&) = delete;
   TReplyBuffer& operator=(const TReplyBuffer&) = delete;
@@ -69,7 +69,9 @@ class TReplyBuffer {
   const std::string& Bytes() const { return bytes_; }
 
  private:
-  TMongoWire& wire_;
+  friend class TMongoWire;
+
+  TMongoWire* wire_;  // null once the wire is gone
   std::string bytes_;
 };
 
@@ -141,8 +143,9 @@ class TMongoWire {
                            std::size_t length = std::string::npos);
   // Reads replies until the one for requestID has arrived in its buffer.
   void ReadMsg(std::int32_t requestID);
-  // Withdraws the registrations of a reply buffer that goes away.
-  void Forget(const TReplyBuffer* buffer);
+  void Attach(TReplyBuffer* buffer);
+  // Withdraws a reply buffer that goes away and its registrations.
+  void Detach(const TReplyBuffer* buffer);
   TPending* FindPending(std::int32_t requestID);
   // Reads and drops the rest of a reply whose 16-byte header has been read.
   void DiscardReply(std::size_t length);
@@ -152,6 +155,7 @@ class TMongoWire {
   std::mutex requestLock_;
   std::recursive_mutex replyLock_;
   std::vector<TPending> pending_;
+  std::vector<TReplyBuffer*> buffers_;  // attached, not owned
   std::int32_t nextRequestID_ = 1;
   int maxWireVersion_ = 0;
   int maxBsonObjectSize_ = 16 * 1024 * 1024;
