@@ -26,6 +26,7 @@
 #include "source/UniConnection.h"
 #include "source/types/DateFormatParser.h"
 #include "tasks/LogonBatchFileCreator.h"
+#include "tasks/TaskRun.h"
 
 namespace vod {
 
@@ -93,6 +94,14 @@ int TBrannoc::RunCommandLine() {
   if (Params.size() == 1 && Params[0] == "--version") {
     std::cout << VersionText() << "\n";
     return ExitSuccess;
+  }
+  if (IsTaskRunCommand(Params)) {
+    try {
+      return RunTaskCommand(Params);
+    } catch (const std::exception& error) {
+      std::cerr << "vodrelle: " << error.what() << "\n";
+      return ExitFailure;
+    }
   }
   for (const std::string& param : Params) {
     if (param.find('=') != std::string::npos) continue;

@@ -12,6 +12,7 @@ std::string VersionText() {
 
 std::string UsageText() {
   return R"(Usage: vodrelle session=<file> [logfile=<file>] [logon parameters]
+       vodrelle task-run=<task> [task-trigger=<n>]
        vodrelle --help | --version
        vodrelle                      (no parameters: the windowed mode)
 
@@ -45,6 +46,16 @@ MongoDB target (the names without "mongo_" work too):
   mongo_read_timeout=<s>     seconds to wait for a reply (300)
   mongo_uri=<uri>            a mongodb:// connection string (host list, port, database, user,
                              password, authSource, tls); other parameters override its parts
+
+Scheduled tasks (kept in your crontab; cron, logon and "Run" start them through this entry):
+  task-run=<task>            runs the scheduled task of that name from your crontab: records its
+                             start, end and exit code in ~/.config/Vodrelle/tasks/ (where the
+                             task list reads them) and writes the program's output to
+                             <task>.out there; a task that is still running is not started again
+  task-trigger=<n>           the task's trigger (from 1) that cron started; the task runs only
+                             when that trigger's calendar says so (every n days or weeks, a week
+                             of the month, a single date, begin and end dates)
+  The exit code is the task program's (1 when it could not be started).
 
 Exit codes:
   0  logon, loading and every item succeeded

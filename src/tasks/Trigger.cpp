@@ -31,6 +31,10 @@ std::string WeekNames(const TTriggerDetails& details) {
 
 }  // namespace
 
+bool HasStartTime(TTriggerType type) {
+  return static_cast<int>(type) <= static_cast<int>(TTriggerType::ttMonthlyDow);
+}
+
 void TTrigger::SetWhichWeek(int week) {
   Details.WeeksOfMonth = week >= 1 && week <= 5 ? 1u << (week - 1) : 0;
   Details.RunOnLastWeekOfMonth = week == 5;

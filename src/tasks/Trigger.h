@@ -62,6 +62,9 @@ class TTrigger {
   friend bool operator==(const TTrigger&, const TTrigger&) = default;
 };
 
+// Whether a kind runs at a time of day (once, daily, weekly, monthly), unlike the event kinds.
+bool HasStartTime(TTriggerType type);
+
 // The triggers of one task.
 class TTriggers {
  public:
