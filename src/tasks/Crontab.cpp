@@ -64,6 +64,10 @@ TCrontabText::TCrontabText(const std::string& text) {
     start = end + 1;
   }
   const std::string begin = BeginMarker, properties = PropertiesMarker, close = EndMarker;
+  auto ours = [&](const std::string& line) {
+    return StartsWith(line, properties) || (line.find(CommandMarker) != std::string::npos &&
+                                            !StartsWith(line, begin) && !StartsWith(line, close));
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!StartsWith(lines[i], begin)) {
       entries_.push_back({false, lines[i], {}});
@@ -71,24 +75,34 @@ TCrontabText::TCrontabText(const std::string& text) {
     }
     TEntry entry{true, std::string(), {}};
     entry.Block.Name = lines[i].substr(begin.size());
-    // The block runs to its closing line; a block whose closing line was lost ends at the first
-    // line that is not one of its own.
-    std::size_t j = i + 1;
-    for (; j < lines.size(); ++j) {
-      const std::string& line = lines[j];
-      if (StartsWith(line, properties)) {
-        entry.Block.Properties = line.substr(properties.size());
-      } else if (StartsWith(line, close)) {
-        break;
-      } else if (line.find(CommandMarker) != std::string::npos && !StartsWith(line, begin)) {
-        entry.Block.CronLines.push_back(line);
-      } else {
-        --j;
+    // The block runs to its closing line, before any other block; a block whose closing line
+    // was lost ends at the first line that is not one of its own.
+    std::size_t last = i;
+    bool closed = false;
+    for (std::size_t j = i + 1; j < lines.size() && !StartsWith(lines[j], begin); ++j) {
+      if (lines[j] == close + entry.Block.Name) {
+        last = j;
+        closed = true;
         break;
       }
     }
+    if (!closed)
+      while (last + 1 < lines.size() && ours(lines[last + 1])) ++last;
+    // Lines inside the block that are not its own (written there by hand) are kept after it.
+    std::vector<TEntry> strangers;
+    for (std::size_t j = i + 1; j <= last; ++j) {
+      const std::string& line = lines[j];
+      if (closed && j == last) break;
+      if (StartsWith(line, properties))
+        entry.Block.Properties = line.substr(properties.size());
+      else if (ours(line))
+        entry.Block.CronLines.push_back(line);
+      else
+        strangers.push_back({false, line, {}});
+    }
     entries_.push_back(std::move(entry));
-    i = std::min(j, lines.size());
+    for (TEntry& stranger : strangers) entries_.push_back(std::move(stranger));
+    i = last;
   }
 }
 

@@ -56,7 +56,7 @@ class TCrontabText {
   static constexpr const char* PropertiesMarker = "# vodrelle properties: ";
   static constexpr const char* EndMarker = "# vodrelle end: ";
   // What every cron line of a block carries in its command.
-  static constexpr const char* CommandMarker = " task-run=";
+  static constexpr const char* CommandMarker = "task-run=";
 
  private:
   struct TEntry {

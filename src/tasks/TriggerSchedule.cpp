@@ -13,8 +13,8 @@ namespace {
 constexpr int MinutesPerDay = 1440;
 constexpr long long SearchDays = 11 * 366;
 
-// Values lo..hi as a cron field: "*", "a-hi/step" for a progression that runs to the end, or a
-// list.
+// Values lo..hi as a cron field: "*", "a-b" for a run, "a-hi/step" for a progression that runs
+// to the end, or a list.
 std::string FieldOf(const std::set<int>& values, int lo, int hi) {
   if (static_cast<int>(values.size()) == hi - lo + 1) return "*";
   std::vector<int> v(values.begin(), values.end());
@@ -22,6 +22,8 @@ std::string FieldOf(const std::set<int>& values, int lo, int hi) {
     const int step = v[1] - v[0];
     bool progression = true;
     for (std::size_t i = 1; i < v.size(); ++i) progression = progression && v[i] - v[i - 1] == step;
+    if (progression && step == 1 && v.size() >= 3)
+      return std::to_string(v.front()) + "-" + std::to_string(v.back());
     if (progression && v.back() + step > hi && v.size() >= 3)
       return std::to_string(v.front()) + "-" + std::to_string(hi) + "/" + std::to_string(step);
   }
