@@ -2,7 +2,8 @@
 # Installs what building and testing the project needs, and only what is missing:
 #   - the Debian packages of the toolchain, the libraries and the test servers;
 #   - FerretDB v1.24.2 (MongoDB-compatible test server) built from its Go module;
-#   - the system user that the SSH tests log in as.
+#   - the system user that the SSH tests log in as;
+#   - the throw-away account whose crontab the scheduled-task tests use.
 # Safe to run again; when everything is present it finishes in well under a second or two.
 set -euo pipefail
 
@@ -34,8 +35,9 @@ PACKAGES=(
   libpq-dev postgresql postgresql-client
   libssl-dev libssh-dev libpcre2-dev
   openssh-server openssh-client
-  python3-pymongo python3-psycopg2
+  python3-pymongo python3-psycopg2 python3-venv
   clang-format
+  cron
 )
 
 is_installed() {
@@ -146,6 +148,15 @@ if ! id "$TEST_USER" >/dev/null 2>&1; then
 else
   # Keep the password the servers export, even for an account made elsewhere.
   echo "${TEST_USER}:${TEST_USER_PASSWORD}" | "${SUDO[@]}" chpasswd
+fi
+
+# ---------------------------------------------------------------- crontab test account
+# The scheduled-task tests keep their tasks in this account's crontab (never in the crontab of
+# the person running them) and let the cron daemon run one of them as this account.
+CRON_TEST_USER=vodcron
+if ! id "$CRON_TEST_USER" >/dev/null 2>&1; then
+  log "creating the crontab test account $CRON_TEST_USER"
+  "${SUDO[@]}" useradd --create-home --shell /bin/sh "$CRON_TEST_USER"
 fi
 
 log "all dependencies present"
