@@ -81,8 +81,10 @@ TTrigger RandomTrigger(int kind) {
 }  // namespace
 
 int main() {
-  const std::vector<TLocalMinute> moments{{{2024, 2, 28}, 23, 59}, {{2024, 3, 31}, 12, 0},
-                                          {{2025, 1, 1}, 0, 0},     {{2025, 6, 15}, 7, 31},
+  const std::vector<TLocalMinute> moments{{{2024, 2, 28}, 23, 59},
+                                          {{2024, 3, 31}, 12, 0},
+                                          {{2025, 1, 1}, 0, 0},
+                                          {{2025, 6, 15}, 7, 31},
                                           {{2025, 12, 31}, 23, 59}};
   for (int n = 0; n < 400; ++n) {
     const int kind = n % 5;

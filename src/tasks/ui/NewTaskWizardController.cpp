@@ -3,6 +3,7 @@
 #include "app/Folders.h"
 #include "tasks/Accounts.h"
 #include "tasks/BatchOptions.h"
+#include "tasks/Process.h"
 #include "tasks/TriggerSchedule.h"
 
 namespace vod {
@@ -131,8 +132,16 @@ bool TNewTaskWizardController::LeaveTaskName() {
     item_->SetApplicationName(Trim(ApplicationName));
     // The program itself gets the task's name as its last parameter; other programs (a batch
     // file) get the parameters as typed.
+    // The name is quoted when it would not stay one word.
+    const bool oneWord = [&] {
+      try {
+        return SplitParameters(name) == std::vector<std::string>{name};
+      } catch (const ETaskError&) {
+        return false;
+      }
+    }();
     const std::string parameters = Trim(ApplicationName) == TBatchOptions::ProgramPath()
-                                       ? Parameters + " " + name
+                                       ? Parameters + " " + (oneWord ? name : ShellWord(name))
                                        : Parameters;
     item_->SetParameters(parameters);
     item_->SetWorkingDirectory(Trim(WorkDir));
