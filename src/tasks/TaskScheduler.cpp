@@ -250,47 +250,26 @@ void TTaskItem::SetWorkingDirectory(const std::string& value) {
   ExecuteAction().WorkingDirectory = value;
 }
 
-#define VOD_TASK_PROPERTY(Type, Name, Field) \
-  Type TTaskItem::Name() const {             \
-    CheckActive();                           \
-    return definition_.Field;                \
-  }                                          \
-  void TTaskItem::Set##Name(Type value) {    \
-    CheckActive();                           \
-    definition_.Field = value;               \
+// Reading and writing a stored property of an activated task.
+#define VOD_TASK_PROPERTY(Type, Name)            \
+  Type TTaskItem::Name() const {                 \
+    CheckActive();                               \
+    return definition_.Name;                     \
+  }                                              \
+  void TTaskItem::Set##Name(const Type& value) { \
+    CheckActive();                               \
+    definition_.Name = value;                    \
   }
 
-VOD_TASK_PROPERTY(unsigned, Flags, Flags)
-VOD_TASK_PROPERTY(unsigned, VistaFlags, VistaFlags)
-VOD_TASK_PROPERTY(int, Priority, Priority)
-VOD_TASK_PROPERTY(TIdleTime, IdleTime, IdleTime)
-VOD_TASK_PROPERTY(int, RunLevel, RunLevel)
+VOD_TASK_PROPERTY(unsigned, Flags)
+VOD_TASK_PROPERTY(unsigned, VistaFlags)
+VOD_TASK_PROPERTY(int, Priority)
+VOD_TASK_PROPERTY(TIdleTime, IdleTime)
+VOD_TASK_PROPERTY(int, RunLevel)
+VOD_TASK_PROPERTY(std::string, Comment)
+VOD_TASK_PROPERTY(std::string, Creator)
+VOD_TASK_PROPERTY(std::string, BinaryData)
 #undef VOD_TASK_PROPERTY
-
-std::string TTaskItem::Comment() const {
-  CheckActive();
-  return definition_.Comment;
-}
-void TTaskItem::SetComment(const std::string& value) {
-  CheckActive();
-  definition_.Comment = value;
-}
-std::string TTaskItem::Creator() const {
-  CheckActive();
-  return definition_.Creator;
-}
-void TTaskItem::SetCreator(const std::string& value) {
-  CheckActive();
-  definition_.Creator = value;
-}
-std::string TTaskItem::BinaryData() const {
-  CheckActive();
-  return definition_.BinaryData;
-}
-void TTaskItem::SetBinaryData(const std::string& value) {
-  CheckActive();
-  definition_.BinaryData = value;
-}
 
 void TTaskItem::SetEnabled(bool enabled) {
   CheckActive();

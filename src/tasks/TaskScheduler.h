@@ -49,19 +49,19 @@ class TTaskItem {
   std::string Creator() const;
   void SetCreator(const std::string& value);
   unsigned Flags() const;
-  void SetFlags(unsigned value);
+  void SetFlags(const unsigned& value);
   unsigned VistaFlags() const;
-  void SetVistaFlags(unsigned value);
+  void SetVistaFlags(const unsigned& value);
   bool Enabled() const { return (VistaFlags() & FlagBit(tfvEnabled)) != 0; }
   void SetEnabled(bool enabled);
   int Priority() const;
-  void SetPriority(int value);
+  void SetPriority(const int& value);
   TIdleTime IdleTime() const;
-  void SetIdleTime(TIdleTime value);
+  void SetIdleTime(const TIdleTime& value);
   std::string BinaryData() const;
   void SetBinaryData(const std::string& value);
   int RunLevel() const;
-  void SetRunLevel(int value);
+  void SetRunLevel(const int& value);
   std::vector<std::string> GetTimeProperties() const;
   void SetTimeProperties(const std::vector<std::string>& values);
 
