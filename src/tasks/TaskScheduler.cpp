@@ -133,7 +133,7 @@ void TTaskItem::Validate() const {
   }
 }
 
-void TTaskItem::WriteBlock(const std::string& account) const {
+void TTaskItem::WriteBlock(const std::string& account, bool mustBeNew) const {
   TTaskBlock block;
   block.Name = name_;
   block.Properties = EncodeProperties(definition_);
@@ -147,8 +147,9 @@ void TTaskItem::WriteBlock(const std::string& account) const {
   }
   const TCrontab crontab(CrontabUser(account));
   TCrontabText text(crontab.Read());
-  // Another program may have made a task of this name since the list was read.
-  if (!stored_ && text.Find(name_)) throw ETaskError(TaskExistsMessage(name_));
+  // Another program may have made a task of this name since the list was read, or the account
+  // the task moves to may have one.
+  if (mustBeNew && text.Find(name_)) throw ETaskError(TaskExistsMessage(name_));
   text.Put(block);
   crontab.Write(text.Text());
 }
@@ -158,10 +159,10 @@ void TTaskItem::Deactivate(bool saveChanges) {
   if (saveChanges) {
     Validate();
     const std::string target = newAccount_;
-    WriteBlock(target);
     const bool moved =
         stored_ && CrontabAccountOf(target.empty() ? CurrentUserName() : target) !=
                        CrontabAccountOf(account_.empty() ? CurrentUserName() : account_);
+    WriteBlock(target, !stored_ || moved);
     if (moved) {
       // Written into the new crontab first, so that a failure never loses the task.
       const TCrontab old(CrontabUser(account_));

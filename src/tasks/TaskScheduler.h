@@ -104,7 +104,7 @@ class TTaskItem {
   TTaskAction& ExecuteAction();
   const TTaskAction* CurrentExecuteAction() const;
   void Validate() const;
-  void WriteBlock(const std::string& account) const;
+  void WriteBlock(const std::string& account, bool mustBeNew) const;
 
   TTaskScheduler& scheduler_;
   std::string name_;

@@ -45,7 +45,7 @@ TNewTaskWizardController::TNewTaskWizardController(TTaskScheduler& scheduler,
   if (!application.empty()) WorkDir = ExtractFilePath(application);
   Creator = CurrentUserName();
   Comments = CommentsPrompt;
-  Account = CurrentUserName();
+  Account = scheduler.AccountName();
   const TTaskDate today = Today();
   Trigger.StartDate = today;
 }
