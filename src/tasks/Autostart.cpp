@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/Exception.h"
-#include "app/Folders.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
 #include "tasks/Accounts.h"
 #include "tasks/TaskDefinition.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "tasks/Process.h"
 #include "tasks/TaskTypes.h"
 

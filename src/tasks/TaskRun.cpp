@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "tasks/Accounts.h"
 #include "tasks/Process.h"
 #include "tasks/TaskScheduler.h"

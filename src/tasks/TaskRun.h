@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

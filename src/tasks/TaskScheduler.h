@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "tasks/TaskDefinition.h"
 #include "tasks/TaskState.h"
 #include "tasks/TaskTypes.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "tasks/Accounts.h"
 #include "tasks/TaskDefinition.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 
 namespace vod {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "tasks/TaskTypes.h"
 
 namespace vod {

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "app/DateTime.h"
+#include "app/base/DateTime.h"
 
 namespace vod {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "TaskTestSupport.h"
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "tasks/Process.h"
 #include "tasks/TaskRun.h"
 #include "tasks/TaskScheduler.h"

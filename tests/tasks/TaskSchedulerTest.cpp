@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "TaskTestSupport.h"
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "tasks/Autostart.h"
 #include "tasks/Crontab.h"
 #include "tasks/TaskScheduler.h"

@@ -1,6 +1,6 @@
 #include "tasks/ui/NewTaskWizardController.h"
 
-#include "app/Folders.h"
+#include "app/base/Folders.h"
 #include "tasks/Accounts.h"
 #include "tasks/BatchOptions.h"
 #include "tasks/Process.h"

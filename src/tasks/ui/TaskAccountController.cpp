@@ -1,6 +1,6 @@
 #include "tasks/ui/TaskAccountController.h"
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 #include "tasks/Accounts.h"
 
 namespace vod {
