@@ -32,7 +32,9 @@ TPgCopyStream::~TPgCopyStream() {
 
 void TPgCopyStream::Start(const std::string& query) {
   Cancel();
-  const std::string sql = "COPY (" + query + ") TO STDOUT";
+  // The closing parenthesis on a line of its own: a query that ends in a "--" comment would hide
+  // it otherwise.
+  const std::string sql = "COPY (" + query + "\n) TO STDOUT";
   GlobalLogger().Debug(sql);
   auto claim = std::make_unique<TCopyClaim>(connection_);
   TPgResult result(PQexec(claim->Handle(), sql.c_str()));
@@ -63,23 +65,34 @@ bool TPgCopyStream::ReadRow() {
     ParseLine(line);
     return true;
   }
-  Finish();
+  // -1: the rows are done and the outcome follows; -2: the connection failed.
+  Finish(length == -1);
   return false;
 }
 
-void TPgCopyStream::Finish() {
+void TPgCopyStream::Finish(bool complete) {
   active_ = false;
   fields_.clear();
   pg_conn* conn = claim_->Handle();
-  // The query's outcome: COMMAND_OK after a complete COPY, the server's error otherwise.
+  const std::string broken = complete || !conn ? std::string() : Trim(PQerrorMessage(conn));
+  // The query's outcome: COMMAND_OK after a complete COPY, the server's error otherwise. Only a
+  // COMMAND_OK tells that every row came: a stream that ends without it did not end well.
   TPgResult failure;
+  bool ok = false;
   while (pg_result* next = conn ? PQgetResult(conn) : nullptr) {
     TPgResult result(next);
-    if (PQresultStatus(next) != PGRES_COMMAND_OK && failure.Empty()) failure = std::move(result);
+    if (PQresultStatus(next) == PGRES_COMMAND_OK)
+      ok = true;
+    else if (failure.Empty())
+      failure = std::move(result);
   }
   claim_.reset();
   if (!conn) throw EDatabaseError("Connection is not opened");
   if (!failure.Empty()) connection_.RaiseResultError(failure.Handle());
+  if (!complete || !ok) {
+    const std::string reason = !broken.empty() ? broken : Trim(PQerrorMessage(conn));
+    throw EDatabaseError(reason.empty() ? "The rows of the query ended before their end" : reason);
+  }
 }
 
 void TPgCopyStream::Cancel() {

@@ -23,10 +23,11 @@ class TPgCopyStream {
   TPgCopyStream& operator=(const TPgCopyStream&) = delete;
 
   // Starts the COPY of the query (a SELECT, WITH, VALUES or TABLE statement without a trailing
-  // semicolon). Raises EDatabaseError with the server's message.
+  // semicolon; it may end in a comment). Raises EDatabaseError with the server's message.
   void Start(const std::string& query);
   // Reads the next row; false after the last one. Raises the server's error when the query fails
-  // on the way, and EDatabaseError when the connection was closed under the stream.
+  // on the way, and EDatabaseError when the connection breaks, is closed under the stream, or the
+  // rows end without the server's word that they are complete.
   bool ReadRow();
   bool Active() const { return active_; }
 
@@ -50,7 +51,9 @@ class TPgCopyStream {
     std::uint32_t length = 0;
     bool null = false;
   };
-  void Finish();
+  // Ends the stream after its last row (complete) or a broken connection; raises unless the
+  // server confirmed the whole COPY.
+  void Finish(bool complete);
 
   TUniConnection& connection_;
   std::unique_ptr<TCopyClaim> claim_;  // while active

@@ -12,15 +12,6 @@ namespace vod {
 
 namespace {
 
-// The statement without trailing blanks and semicolons, as a cursor body.
-std::string CursorBody(const std::string& statement) {
-  std::size_t end = statement.size();
-  while (end > 0 &&
-         (statement[end - 1] == ';' || static_cast<unsigned char>(statement[end - 1]) <= ' '))
-    --end;
-  return statement.substr(0, end);
-}
-
 // The server refused to wrap the statement in a cursor or in COPY (SELECT ... INTO, a
 // data-modifying WITH): it has to run whole.
 bool CannotBeWrapped(const EDatabaseError& error) {
@@ -41,6 +32,23 @@ bool IsStreamable(unsigned oid) {
 }
 
 }  // namespace
+
+std::string StatementBody(const std::string& statement) {
+  std::size_t end = statement.size();
+  while (end > 0 &&
+         (statement[end - 1] == ';' || static_cast<unsigned char>(statement[end - 1]) <= ' '))
+    --end;
+  return statement.substr(0, end);
+}
+
+std::string WrapStatement(const std::string& prefix, const std::string& statement,
+                          const std::string& suffix) {
+  return prefix + StatementBody(statement) + "\n" + suffix;
+}
+
+std::string CountStatement(const std::string& statement) {
+  return WrapStatement("select count(1) from (", statement, ") a");
+}
 
 bool IsCursorStatement(std::string_view s) {
   std::size_t i = 0;
@@ -103,7 +111,7 @@ bool TUniQuery::OpenStatement(const std::string& statement, bool last) {
       TryOpenStream(statement))
     return true;
   if (IsCursorStatement(statement) && TryOpenCursor(statement)) return true;
-  TPgResult result = Connection->Execute(CursorBody(statement), Params);
+  TPgResult result = Connection->Execute(StatementBody(statement), Params);
   if (!result.ReturnsRows()) return false;
   OpenWhole(std::move(result), statement);
   return true;
@@ -115,7 +123,7 @@ bool TUniQuery::TryOpenCursor(const std::string& statement) {
   const std::string name = Connection->NewCursorName();
   try {
     Connection->ExecuteGuarded("DECLARE " + name + (UniDirectional ? " NO SCROLL" : " SCROLL") +
-                                   " CURSOR FOR " + CursorBody(statement),
+                                   " CURSOR FOR " + StatementBody(statement),
                                Params);
   } catch (const EDatabaseError& error) {
     holdsTransaction_ = false;
@@ -141,40 +149,75 @@ bool TUniQuery::TryOpenCursor(const std::string& statement) {
 }
 
 bool TUniQuery::TryOpenStream(const std::string& statement) {
-  const std::string body = CursorBody(statement);
+  const std::string body = StatementBody(statement);
   pg_conn* conn = Connection->Handle();
-  // The columns and their types, before any row: from the statement's description.
-  TPgResult prepared(PQprepare(conn, "", body.c_str(), 0, nullptr));
-  if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
-    Connection->RaiseResultError(prepared.Handle());
-  TPgResult described(PQdescribePrepared(conn, ""));
-  if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
-    Connection->RaiseResultError(described.Handle());
-  statement_ = statement;
-  // Counted now: once the rows flow, no other statement can run until the stream ends.
-  try {
-    streamCount_ = CountStatementRows();
-  } catch (const EDatabaseError& error) {
-    GlobalLogger().Debug("count query error: " + body + "\r\n" + error.what());
-    streamCount_ = -1;
+  // The count and the rows see the same rows: one snapshot for both, unless the statements run
+  // inside a transaction that is not ours to change.
+  if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
+    Connection->ExecuteQuiet("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    ownsSnapshot_ = true;
   }
-  // Array types of their own are looked up on the connection: before the rows start.
-  DescribeColumns(described.Handle());
-  auto stream = std::make_unique<TPgCopyStream>(*Connection);
   try {
-    stream->Start(body);
-  } catch (const EDatabaseError& error) {
-    statement_.clear();
-    fields_.clear();
-    // Statements COPY cannot take (SELECT ... INTO, data-modifying WITH) go the other ways.
-    if (CannotBeWrapped(error)) return false;
+    // The columns and their types, before any row: from the statement's description.
+    TPgResult prepared(PQprepare(conn, "", body.c_str(), 0, nullptr));
+    if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
+      Connection->RaiseResultError(prepared.Handle());
+    TPgResult described(PQdescribePrepared(conn, ""));
+    if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
+      Connection->RaiseResultError(described.Handle());
+    statement_ = statement;
+    // Counted now: once the rows flow, no other statement can run until the stream ends.
+    try {
+      streamCount_ = CountStatementRows();
+    } catch (const EDatabaseError& error) {
+      GlobalLogger().Debug("count query error: " + body + "\r\n" + error.what());
+      streamCount_ = -1;
+    }
+    // Array types of their own are looked up on the connection: before the rows start.
+    DescribeColumns(described.Handle());
+    auto stream = std::make_unique<TPgCopyStream>(*Connection);
+    try {
+      stream->Start(body);
+    } catch (const EDatabaseError& error) {
+      statement_.clear();
+      fields_.clear();
+      // Statements COPY cannot take (SELECT ... INTO, data-modifying WITH) go the other ways.
+      if (CannotBeWrapped(error)) {
+        EndSnapshot();
+        return false;
+      }
+      throw;
+    }
+    stream_ = std::move(stream);
+    active_ = true;
+    recNo_ = 1;
+    eof_ = !stream_->ReadRow();
+    if (!eof_) CheckStreamRow();
+  } catch (...) {
+    stream_.reset();
+    active_ = false;
+    eof_ = true;
+    EndSnapshot();
     throw;
   }
-  stream_ = std::move(stream);
-  active_ = true;
-  recNo_ = 1;
-  eof_ = !stream_->ReadRow();
   return true;
+}
+
+void TUniQuery::CheckStreamRow() const {
+  if (stream_->FieldCount() != FieldCount())
+    throw EDatabaseError("The server sent a row of " + std::to_string(stream_->FieldCount()) +
+                         " values for " + std::to_string(FieldCount()) + " columns");
+}
+
+void TUniQuery::EndSnapshot() {
+  if (!ownsSnapshot_) return;
+  ownsSnapshot_ = false;
+  if (!Connection || !Connection->Connected()) return;
+  pg_conn* conn = Connection->Handle();
+  const auto state = PQtransactionStatus(conn);
+  if (state != PQTRANS_INTRANS && state != PQTRANS_INERROR) return;
+  // A failed or canceled read can only be rolled back; a complete one keeps what it did.
+  TPgResult end(PQexec(conn, state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));
 }
 
 void TUniQuery::OpenWhole(TPgResult result, const std::string& statement) {
@@ -226,14 +269,24 @@ void TUniQuery::DescribeColumns(pg_result* result) {
 void TUniQuery::Next() {
   if (!active_ || eof_) return;
   ++recNo_;
-  if (stream_) {
-    eof_ = !stream_->ReadRow();
-    return;
-  }
-  if (++blockRow_ < blockRows_) return;
-  if (!cursorName_.empty() && !lastBlock_) {
-    FetchBlock();
-    if (blockRows_ > 0) return;
+  try {
+    if (stream_) {
+      eof_ = !stream_->ReadRow();
+      if (!eof_) CheckStreamRow();
+      return;
+    }
+    if (++blockRow_ < blockRows_) return;
+    if (!cursorName_.empty() && !lastBlock_) {
+      FetchBlock();
+      if (blockRows_ > 0) return;
+    }
+  } catch (...) {
+    // No row may be read from a result that broke off: the query stands past its end.
+    eof_ = true;
+    blockRows_ = 0;
+    blockRow_ = 0;
+    block_ = TPgResult();
+    throw;
   }
   eof_ = true;
 }
@@ -291,19 +344,18 @@ std::string_view TUniQuery::Value(int index) {
   return PgValueText(field.rule, raw, buffers_[static_cast<std::size_t>(index)], scratch_);
 }
 
-int TUniQuery::RecordCount() {
+std::int64_t TUniQuery::RecordCount() {
   if (stream_) return streamCount_;
   if (!QueryRecCount) throw Exception("Record counting is off");
   return CountStatementRows();
 }
 
-int TUniQuery::CountStatementRows() {
+std::int64_t TUniQuery::CountStatementRows() {
   if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
   const std::string statement = statement_.empty() ? SQL : statement_;
-  TPgResult result =
-      Connection->ExecuteGuarded("select count(1) from (" + CursorBody(statement) + ") a", Params);
+  TPgResult result = Connection->ExecuteGuarded(CountStatement(statement), Params);
   if (result.RowCount() == 0) return 0;
-  return static_cast<int>(StrToInt64(result.Value(0, 0)));
+  return StrToInt64(result.Value(0, 0));
 }
 
 void TUniQuery::CloseCursor() {
@@ -319,6 +371,7 @@ void TUniQuery::CloseCursor() {
 
 void TUniQuery::Close() {
   stream_.reset();  // an unfinished stream is canceled
+  EndSnapshot();
   streamCount_ = -1;
   CloseCursor();
   block_ = TPgResult();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,7 +52,8 @@ class TUniQuery : public TObject {
   // Reads a row-returning statement without parameters through COPY in one round trip instead
   // of a cursor fetched block by block (the fastest way to read a whole result). Nothing else
   // may be sent on the connection until the query is closed; the row count, when wanted, is
-  // taken before the rows start.
+  // taken before the rows start. On an idle connection the count and the rows are taken in one
+  // REPEATABLE READ transaction, so that they see the same rows; it ends when the query closes.
   bool Streamed = false;
 
   // Rows per fetch, limited to 1..65535.
@@ -63,11 +65,13 @@ class TUniQuery : public TObject {
   // Releases the rows and ends the cursor.
   void Close();
   bool Active() const { return active_; }
-  // Past the last row (also right after opening an empty result).
+  // Past the last row (also right after opening an empty result, and after a failed Next).
   bool Eof() const { return eof_; }
+  // Moves to the next row. When the rows cannot be read on (the statement failed on the way, the
+  // connection broke) it raises the error, and the query has no current row any more.
   void Next();
   // Number of the current row from 1; 0 when not active.
-  int RecNo() const { return active_ ? recNo_ : 0; }
+  std::int64_t RecNo() const { return active_ ? recNo_ : 0; }
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   const TUniField& Field(int index) const;
@@ -84,10 +88,10 @@ class TUniQuery : public TObject {
   // money as a plain number, arrays as JSON arrays, everything else as the server writes it.
   // The view stays valid until the next call of Value, Next or Close.
   std::string_view Value(int index);
-  // The row count of the statement: runs "select count(1) from (" + statement + ") a". Raises
-  // when record counting is off or the statement cannot be counted. A streamed query answers the
-  // count it took before its rows started (-1 when that failed).
-  int RecordCount();
+  // The row count of the statement (CountStatement). Raises when record counting is off or the
+  // statement cannot be counted. A streamed query answers the count it took before its rows
+  // started (-1 when that failed).
+  std::int64_t RecordCount();
 
   // For the script runner: open on statement (which it has already split off). Returns false
   // when the statement turned out not to return rows (it has run then). A statement that other
@@ -99,8 +103,12 @@ class TUniQuery : public TObject {
  private:
   bool TryOpenCursor(const std::string& statement);
   bool TryOpenStream(const std::string& statement);
-  // Runs "select count(1) from (" + statement + ") a"; raises EDatabaseError.
-  int CountStatementRows();
+  // Runs CountStatement(statement); raises EDatabaseError.
+  std::int64_t CountStatementRows();
+  // Ends the REPEATABLE READ transaction that a stream began, if any.
+  void EndSnapshot();
+  // The stream's current row must have a value for every column.
+  void CheckStreamRow() const;
   void FetchBlock();
   void DescribeColumns(pg_result* result);
   void CheckRow(int index) const;
@@ -109,7 +117,7 @@ class TUniQuery : public TObject {
   int fetchRows_ = 50;
   bool active_ = false;
   bool eof_ = true;
-  int recNo_ = 0;
+  std::int64_t recNo_ = 0;
   std::string statement_;   // the statement whose rows this query holds
   std::string cursorName_;  // empty when the result was run whole
   bool lastBlock_ = false;
@@ -119,7 +127,8 @@ class TUniQuery : public TObject {
   int blockRows_ = 0;
   std::vector<TUniField> fields_;
   std::unique_ptr<TPgCopyStream> stream_;  // set while the rows come through COPY
-  int streamCount_ = -1;                   // the row count taken before the stream started
+  std::int64_t streamCount_ = -1;          // the row count taken before the stream started
+  bool ownsSnapshot_ = false;              // the stream began the transaction it reads in
   std::vector<std::string> buffers_;
   std::string scratch_;
 };
@@ -127,5 +136,14 @@ class TUniQuery : public TObject {
 // Whether statement starts (after blanks, comments and opening parentheses) with SELECT, WITH,
 // VALUES or TABLE, the statements a cursor can be declared for.
 bool IsCursorStatement(std::string_view statement);
+
+// The statement without trailing blanks and semicolons, to be put inside another statement.
+std::string StatementBody(const std::string& statement);
+// statement inside prefix and suffix, each on its own line: a statement that ends in a "--"
+// comment keeps the rest of the wrapping statement out of the comment.
+std::string WrapStatement(const std::string& prefix, const std::string& statement,
+                          const std::string& suffix);
+// "select count(1) from (" + statement + ") a", wrapped so that comments cannot break it.
+std::string CountStatement(const std::string& statement);
 
 }  // namespace vod

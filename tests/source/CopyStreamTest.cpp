@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/Log.h"
 #include "source/PgCopyStream.h"
 #include "source/UniQuery.h"
 #include "support/PgTestSupport.h"
@@ -39,14 +40,23 @@ TEST(CopyStreamParseTest, FieldsNullsAndEscapes) {
 
 class StreamedQueryTest : public PgTest {
  protected:
-  std::unique_ptr<TUniQuery> Streamed(const std::string& sql) {
+  std::unique_ptr<TUniQuery> Streamed(const std::string& sql, bool streamed = true) {
     auto query = std::make_unique<TUniQuery>(db.get());
-    query->Streamed = true;
+    query->Streamed = streamed;
     query->QueryRecCount = true;
     query->SQL = sql;
     return query;
   }
+  // Moves on until the rows end; the rows read. Raises what Next raises.
+  static int ReadToTheEnd(TUniQuery& query) {
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) ++rows;
+    return rows;
+  }
 };
+
+// Each read path: through COPY, and through a cursor fetched block by block.
+const bool kPaths[] = {true, false};
 
 TEST_F(StreamedQueryTest, ReadsEveryRowWithItsCountAndTheCursorsTexts) {
   const std::string sql =
@@ -84,17 +94,105 @@ TEST_F(StreamedQueryTest, ClosingEarlyLeavesTheConnectionUsable) {
   EXPECT_EQ(db->ExecuteScalar("select 42").value_or(""), "42");
 }
 
-TEST_F(StreamedQueryTest, AFailureOnTheWayIsRaisedAndTheConnectionStaysUsable) {
-  auto query = Streamed("select 1 / (5000 - i) from generate_series(1, 10000) i");
-  query->Open();
-  try {
-    while (!query->Eof()) query->Next();
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_EQ(error.SqlState, "22012");
+TEST_F(StreamedQueryTest, AFailureOnTheWayIsRaisedLeavesNoRowAndTheConnectionStaysUsable) {
+  for (const bool streamed : kPaths) {
+    SCOPED_TRACE(streamed ? "COPY" : "cursor");
+    auto query = Streamed("select i, 1 / (5000 - i) from generate_series(1, 10000) i", streamed);
+    query->Open();
+    int rows = 0;
+    try {
+      for (; !query->Eof(); query->Next()) {
+        ASSERT_EQ(query->Value(0), std::to_string(rows + 1));
+        ++rows;
+      }
+      FAIL() << "no error";
+    } catch (const EDatabaseError& error) {
+      EXPECT_EQ(error.SqlState, "22012");
+    }
+    EXPECT_LT(rows, 5000);
+    // The result broke off: there is no current row to read, and no row after it.
+    EXPECT_TRUE(query->Eof());
+    try {
+      query->Value(0);
+      ADD_FAILURE() << "a value of a result that broke off";
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), "Query is end");
+    }
+    EXPECT_NO_THROW(query->Next());
+    EXPECT_TRUE(query->Eof());
+    query->Close();
+    EXPECT_EQ(db->ExecuteScalar("select 7").value_or(""), "7");
   }
-  query->Close();
-  EXPECT_EQ(db->ExecuteScalar("select 7").value_or(""), "7");
+}
+
+TEST_F(StreamedQueryTest, ALostConnectionIsAnErrorNotTheEndOfTheRows) {
+  for (const bool streamed : kPaths) {
+    SCOPED_TRACE(streamed ? "COPY" : "cursor");
+    std::unique_ptr<TUniConnection> victim = ConnectTestDb();
+    const std::string pid = victim->ExecuteScalar("select pg_backend_pid()").value_or("");
+    TUniQuery query(victim.get());
+    query.Streamed = streamed;
+    query.SetFetchRows(100);
+    query.SQL = "select i, repeat('x', 200) from generate_series(1, 2000000) i";
+    query.Open();
+    for (int i = 0; i < 10; ++i) query.Next();
+    db->Execute("select pg_terminate_backend(" + pid + ")");
+    EXPECT_THROW(ReadToTheEnd(query), EDatabaseError);
+    EXPECT_TRUE(query.Eof());
+  }
+}
+
+TEST_F(StreamedQueryTest, AStatementEndingInACommentIsCountedAndReadWhole) {
+  for (const bool streamed : kPaths) {
+    SCOPED_TRACE(streamed ? "COPY" : "cursor");
+    auto query = Streamed("select i from generate_series(1, 30) i -- thirty (30)", streamed);
+    query->Open();
+    EXPECT_EQ(query->RecordCount(), 30);
+    EXPECT_EQ(ReadToTheEnd(*query), 30);
+  }
+  EXPECT_EQ(CountStatement("select 1 -- one"), "select count(1) from (select 1 -- one\n) a");
+}
+
+// Rows that arrive between the count and the first row: the count and the rows see the same.
+class TInsertBeforeTheRows : public TLogAppender {
+ public:
+  explicit TInsertBeforeTheRows(TUniConnection& other) : other_(other) {
+    GlobalLogger().AddAppender(this);
+  }
+  ~TInsertBeforeTheRows() override { GlobalLogger().RemoveAppender(this); }
+  void Append(const std::string& text) override {
+    if (done_ || text.find("COPY (") == std::string::npos) return;
+    done_ = true;
+    other_.ExecuteQuiet("insert into snapshot_rows select g from generate_series(11, 15) g");
+  }
+
+ private:
+  TUniConnection& other_;
+  bool done_ = false;
+};
+
+TEST_F(StreamedQueryTest, TheCountAndTheRowsSeeTheSameRows) {
+  db->Execute("drop table if exists snapshot_rows");
+  db->Execute("create table snapshot_rows as select g as n from generate_series(1, 10) g");
+  std::unique_ptr<TUniConnection> reading = ConnectTestDb();
+  TUniQuery query(reading.get());
+  query.Streamed = true;
+  query.QueryRecCount = true;
+  query.SQL = "select n from snapshot_rows";
+  {
+    TInsertBeforeTheRows insert(*db);
+    query.Open();
+  }
+  EXPECT_EQ(query.RecordCount(), 10);
+  EXPECT_EQ(ReadToTheEnd(query), 10);
+  query.Close();
+  EXPECT_EQ(db->ExecuteScalar("select count(*) from snapshot_rows").value_or(""), "15");
+  // The next read sees them all, in a snapshot of its own.
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 15);
+  EXPECT_EQ(ReadToTheEnd(query), 15);
+  query.Close();
+  EXPECT_EQ(reading->ExecuteScalar("select 1").value_or(""), "1") << "no transaction left open";
 }
 
 TEST_F(StreamedQueryTest, NothingElseRunsOnTheConnectionWhileRowsStream) {
