@@ -43,6 +43,7 @@ void TBadFileCreator::SetReader(TDataReader* reader) {
   Close();
   reader_ = reader;
   fileName_ = reader->BadFileName();
+  owner_ = reader->BadFileOwner();
   textWriter_->Delimiter = ",";
   textWriter_->Quote = '"';
   textWriter_->WriteHeader = reader->WithFieldNameRow();
@@ -71,7 +72,42 @@ bool TBadFileCreator::EnsureOpen() {
     GlobalLogger().Debug(std::string("Create bad file error: ") + e.what());
     return false;
   }
+  RecordOwner();
   return true;
+}
+
+std::string TBadFileCreator::OwnerFileName(const std::string& fileName) {
+  return ExtractFilePath(fileName) + "." + ExtractFileName(fileName) + ".owner";
+}
+
+void TBadFileCreator::RecordOwner() {
+  const std::string path = OwnerFileName(fileName_);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool written = file != nullptr;
+  if (file != nullptr) {
+    written = std::fwrite(owner_.data(), 1, owner_.size(), file) == owner_.size();
+    written = std::fclose(file) == 0 && written;
+  }
+  if (!written) GlobalLogger().Debug("Cannot record the owner of the bad file: " + path);
+}
+
+void TBadFileCreator::RemoveOwnFile() {
+  if (fileName_.empty()) return;
+  const std::string ownerFile = OwnerFileName(fileName_);
+  std::string recorded;
+  try {
+    if (FileExists(ownerFile)) recorded = ReadWholeFile(ownerFile);
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Cannot read the owner of the bad file: ") + e.what());
+  }
+  if (recorded.empty() || recorded != owner_) {
+    // Another source's rejected rows, or rows of unknown origin: they stay.
+    if (FileExists(fileName_))
+      GlobalLogger().Debug("Bad file kept, another source wrote it: " + fileName_);
+    return;
+  }
+  std::remove(fileName_.c_str());
+  std::remove(ownerFile.c_str());
 }
 
 void TBadFileCreator::AddCurrentRow() {
@@ -132,7 +168,7 @@ void TBadFileCreator::Close() {
 
 void TBadFileCreator::Finish() {
   Close();
-  if (!hasRows_ && !fileName_.empty()) std::remove(fileName_.c_str());
+  if (!hasRows_) RemoveOwnFile();
 }
 
 std::string TBadFileCreator::FormatRow(const TStringList& values) {

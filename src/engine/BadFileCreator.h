@@ -15,7 +15,9 @@ class TTxtWriter;
 // Writes the rows that the destination refused into the rejected-row file of the current reader:
 // UTF-8 with byte-order mark, comma-separated, every value quoted, one row per line. The file is
 // opened at the first rejected row of a run and removed again by Finish when the run rejected
-// nothing, so a clean run also removes the file of an earlier run.
+// nothing, so a clean run also removes the file of an earlier run of the same source. Which
+// source wrote a file is kept beside it (OwnerFileName); a file that another source wrote, or
+// whose writer is not known, is never removed.
 class TBadFileCreator {
  public:
   TBadFileCreator();
@@ -25,7 +27,8 @@ class TBadFileCreator {
 
   // Begins a run.
   void StartCreate();
-  // Takes the reader of the run (not owned): the file name, the field names and the column count.
+  // Takes the reader of the run (not owned): the file name, its owner, the field names and the
+  // column count.
   void SetReader(TDataReader* reader);
   // Writes the current row of the reader (its plain values).
   void AddCurrentRow();
@@ -36,7 +39,7 @@ class TBadFileCreator {
   void AddRowsText(std::string_view text);
   // Closes the file when it is open.
   void Close();
-  // Closes the file and removes it when no row was written in this run.
+  // Closes the file; when no row was written in this run, removes it if this source wrote it.
   void Finish();
 
   const std::string& FileName() const { return fileName_; }
@@ -48,12 +51,21 @@ class TBadFileCreator {
   // One row in the form of the rejected-row file (without the line end): every value quoted with
   // quotes doubled, line breaks removed, separated by commas.
   static std::string FormatRow(const TStringList& values);
+  // The hidden file beside a rejected-row file that names the source that wrote it:
+  // folder + "." + name + ".owner".
+  static std::string OwnerFileName(const std::string& fileName);
 
  private:
   // Opens the file on the first rejected row; false (logged) when it cannot be opened.
   bool EnsureOpen();
 
+  // Writes the owner file of the open rejected-row file.
+  void RecordOwner();
+  // Removes the rejected-row file of an earlier run when this source wrote it.
+  void RemoveOwnFile();
+
   std::string fileName_;
+  std::string owner_;
   bool hasRows_ = false;
   bool opened_ = false;
   TDataReader* reader_ = nullptr;

@@ -54,7 +54,7 @@ void TGridBatchOutputer::SetState(const std::string& state) {
   SetCurrentCell(StateColumn, state);
 }
 
-void TGridBatchOutputer::SetItemRecords(int records) {
+void TGridBatchOutputer::SetItemRecords(std::int64_t records) {
   SetCurrentCell(RecordsColumn, std::to_string(records));
 }
 
@@ -119,7 +119,7 @@ void TProgressBatchOutputer::SetState(const std::string& state) {
   Update();
 }
 
-void TProgressBatchOutputer::SetItemRecords(int records) {
+void TProgressBatchOutputer::SetItemRecords(std::int64_t records) {
   ItemRecords = records;
   Update();
 }
@@ -133,7 +133,7 @@ void TProgressBatchOutputer::Update() {
   if (!SourceName.empty() && !DestName.empty()) monitor_->Step(DoneCount);
 }
 
-void TProgressBatchOutputer::EndBatch(int totalRecords) {
+void TProgressBatchOutputer::EndBatch(std::int64_t totalRecords) {
   monitor_->AppendStatus("Total Records: " + std::to_string(totalRecords));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +17,11 @@ class TBatchOutputer : public TObject {
   virtual void SetSourceName(const std::string& name) = 0;
   virtual void SetState(const std::string& state) = 0;
   // Records converted by the item.
-  virtual void SetItemRecords(int records) = 0;
+  virtual void SetItemRecords(std::int64_t records) = 0;
   virtual void SetDestName(const std::string& name) = 0;
   virtual void BeginBatch() = 0;
   virtual void SetItemCount(int count) = 0;
-  virtual void EndBatch(int totalRecords) = 0;
+  virtual void EndBatch(std::int64_t totalRecords) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
@@ -34,14 +35,14 @@ class TGridBatchOutputer : public TBatchOutputer {
   // equals it ignoring case; none when no row matches.
   void SetSourceName(const std::string& name) override;
   void SetState(const std::string& state) override;
-  void SetItemRecords(int records) override;
+  void SetItemRecords(std::int64_t records) override;
   // A text or button column takes the text; a list column gets the name among its choices and
   // the cell set to it. Nothing when the grid has no destination column.
   void SetDestName(const std::string& name) override;
   // Empties the state and count cells of all rows.
   void BeginBatch() override;
   void SetItemCount(int /*count*/) override {}
-  void EndBatch(int /*totalRecords*/) override {}
+  void EndBatch(std::int64_t /*totalRecords*/) override {}
   void ShowMessage(const std::string& /*text*/) override {}
 
   // Red for "Failed", purple for "Partly", green for "Success", olive otherwise.
@@ -73,12 +74,12 @@ class TProgressBatchOutputer : public TBatchOutputer {
   void SetSourceName(const std::string& name) override;
   // Counts the item as done unless the state is "Failed".
   void SetState(const std::string& state) override;
-  void SetItemRecords(int records) override;
+  void SetItemRecords(std::int64_t records) override;
   void SetDestName(const std::string& name) override;
   void BeginBatch() override;
   void SetItemCount(int count) override;
   // Appends "Total Records: " + total to the status text.
-  void EndBatch(int totalRecords) override;
+  void EndBatch(std::int64_t totalRecords) override;
   // The monitor's error text.
   void ShowMessage(const std::string& text) override;
 
@@ -87,7 +88,7 @@ class TProgressBatchOutputer : public TBatchOutputer {
   std::string SourceName;
   std::string DestName;
   int DoneCount = 0;
-  int ItemRecords = 0;
+  std::int64_t ItemRecords = 0;
   int ItemTotal = 0;
 
  private:

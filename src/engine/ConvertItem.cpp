@@ -75,7 +75,7 @@ void TConvertItem::Prepare() {
   Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   rowWindow_.reset();
   if (LowerCase(RowsSelectOptions->LoadRowsType) == "part") {
-    const int skip = RowsSelectOptions->SkipRows;
+    const std::int64_t skip = RowsSelectOptions->SkipRows;
     CheckSkipRows(DataReader->RecordCount());
     rowWindow_ =
         std::make_unique<TPartRowDataReader>(DataReader, RowsSelectOptions->LoadRows, skip + 1);
@@ -98,8 +98,8 @@ void TConvertItem::Prepare() {
   Debug(DataWriter->DescribeWriter());
 }
 
-void TConvertItem::CheckSkipRows(int count) const {
-  const int skip = RowsSelectOptions->SkipRows;
+void TConvertItem::CheckSkipRows(std::int64_t count) const {
+  const std::int64_t skip = RowsSelectOptions->SkipRows;
   if (count > 0 && count < skip + 1) {
     throw Exception("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" +
                     std::to_string(count) + ")");

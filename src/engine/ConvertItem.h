@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,7 @@ class TConvertItem : public TConvertItemBase {
 
  private:
   // Fails the item when the rows to skip reach the reader's known row count.
-  void CheckSkipRows(int count) const;
+  void CheckSkipRows(std::int64_t count) const;
   std::unique_ptr<TPartRowDataReader> rowWindow_;
 };
 

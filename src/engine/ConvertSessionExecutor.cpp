@@ -10,6 +10,7 @@
 #include "app/base/TextUtils.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertItem.h"
+#include "engine/DataWriter.h"
 #include "engine/GridDataConverter.h"
 #include "engine/Outputer.h"
 #include "session/ConvertSession.h"
@@ -110,6 +111,9 @@ void TConvertSessionExecutor::Convert() {
   TotalRecords = 0;
   FailedItems.clear();
   SucceededItems.clear();
+  // One writer serves every item of the session.
+  if (TDataWriter* writer = ConvertSession->CurrentDestOptions().DataWriter())
+    writer->BeginSessionRun();
   Report("Start Convert");
 
   int index = 0;
@@ -133,6 +137,8 @@ void TConvertSessionExecutor::Convert() {
         const std::string reason = converter_->Stage.empty() ? e.what() : converter_->Stage;
         GlobalLogger().Debug("MaybeExceptReason: " + reason +
                              " , DataIndex: " + std::to_string(converter_->LoopCount) + ". ");
+        // Rows stored before the failure are in the destination: they count.
+        TotalRecords += converter_->Status().Converted;
         ReportFailure(e, "GridDataConverter.Execute");
         FailedItems.push_back(name);
         continue;
@@ -147,7 +153,7 @@ void TConvertSessionExecutor::Convert() {
 
     const TConvertStatus& status = converter_->Status();
     TotalRecords += status.Converted;
-    const bool partly = converter_->WasStopped() || status.Errors > 0 || converter_->EndFailed;
+    const bool partly = converter_->WasStopped() || status.Errors > 0 || converter_->Incomplete();
     if (partly) {
       FailedItems.push_back(name);
     } else {

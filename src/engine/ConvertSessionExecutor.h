@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
 
   bool Stopped = false;
   int ItemCount = 0;
-  int TotalRecords = 0;
+  std::int64_t TotalRecords = 0;
   TConvertSession* ConvertSession = nullptr;
   TConvertOutputer* ConvertOutputer = nullptr;
   TBatchOutputer* BatchOutputer = nullptr;

@@ -4,6 +4,14 @@
 
 namespace vod {
 
+void TConvertStatus::Clear() {
+  Total = 0;
+  Converted = 0;
+  Errors = 0;
+  Message.clear();
+  ErrorText.clear();
+}
+
 void TConvertStatus::Reset() {
   Converted = 0;
   Errors = 0;

@@ -20,11 +20,11 @@ class TConvertStatus {
 
   // Rows the reader announced, -1 when unknown; after a run without errors it is corrected to
   // Converted.
-  int Total = 0;
-  // Rows taken so far: reader position minus errors, never below 0.
-  int Converted = 0;
-  // Rows that failed to read, to set or to write.
-  int Errors = 0;
+  std::int64_t Total = 0;
+  // Rows taken so far: rows handed to the writer minus errors, never below 0.
+  std::int64_t Converted = 0;
+  // Rows that failed to read, to set or to write, and the rows a failed read left unread.
+  std::int64_t Errors = 0;
   std::int64_t StartTick = 0;
   std::int64_t EndTick = 0;
   // Why the item stopped early.
@@ -34,6 +34,8 @@ class TConvertStatus {
   std::string SourceDescription;
   std::string DestDescription;
 
+  // Total and counts 0, Message and ErrorText emptied; no event.
+  void Clear();
   // Counts 0, Message and ErrorText emptied, StartTick taken, then OnStart. Total is left to the
   // converter, which counts the rows right before.
   void Reset();

@@ -26,6 +26,8 @@ TGridDataConverter::~TGridDataConverter() = default;
 void TGridDataConverter::Init() {
   if (Item == nullptr) throw Exception("TGridDataConverter.Init: no convert item");
   EndFailed = false;
+  WriterWarned = false;
+  if (Item->StartsDestination()) destinationBegun_ = false;
   Reader = nullptr;
   Writer = nullptr;
   BadFileCreator = nullptr;
@@ -57,6 +59,12 @@ bool TGridDataConverter::SkipConvert() {
   return Reader->RecordCount() == 0 && AppGlobals().NotCreateEmptyExportFile;
 }
 
+void TGridDataConverter::SkipItem() {
+  TIterativeConverter::SkipItem();
+  // The last item of a many-to-one run finishes the destination that an earlier item began.
+  FinishDestination();
+}
+
 void TGridDataConverter::CalcTotalRows() {
   Status().Total = Reader->RecordCount();
   Debug("CalcTotalRows: " + std::to_string(Status().Total));
@@ -65,9 +73,10 @@ void TGridDataConverter::CalcTotalRows() {
 void TGridDataConverter::StartConvert() {
   TIterativeConverter::StartConvert();
   try {
-    if (Item->StartsDestination()) {
+    if (Item->StartsDestination() || !destinationBegun_) {
       Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       Writer->BeforeWork();
+      destinationBegun_ = true;
     }
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!Reader->RowCountUnknown() && Reader->RecordCount() > 0) Reader->GotoIndex(1);
@@ -101,7 +110,7 @@ void TGridDataConverter::ConvertOneRecord() {
   try {
     Writer->Write();
   } catch (const std::exception& e) {
-    const int errors = Status().Errors;
+    const std::int64_t errors = Status().Errors;
     if (errors < kDebugWriteErrors) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + Reader->PositionText() +
             ": " + e.what());
@@ -120,7 +129,8 @@ void TGridDataConverter::Next() {
   try {
     Reader->Next();
   } catch (const std::exception& e) {
-    ReadError(e);
+    // A source that cannot move on has no rows left to give: the item ends here.
+    SourceFailed(Reader->PositionText(), e.what());
   }
 }
 
@@ -132,34 +142,70 @@ bool TGridDataConverter::RowCountUnknown() {
   return Reader->RowCountUnknown();
 }
 
-int TGridDataConverter::CurrentIndex() {
+std::int64_t TGridDataConverter::CurrentIndex() {
   return Reader->RecordIndex();
 }
 
-void TGridDataConverter::AfterLoop() {
+void TGridDataConverter::FlushWriter() {
   if (!Writer->IsBatch()) return;
   try {
     Writer->FlushBatch();
   } catch (const std::exception& e) {
     BatchWriteError(e);
   }
-  // Counted after the flush in both cases, so that the rows of a failed last batch are not
-  // reported as converted.
-  Progress(true);
 }
 
-void TGridDataConverter::EndConvert() {
+void TGridDataConverter::ReportWriterWarnings() {
+  for (const std::string& warning : Writer->TakeWarnings()) {
+    WriterWarned = true;
+    ReportPhaseException(warning);
+  }
+}
+
+void TGridDataConverter::AfterLoop() {
+  if (Writer->IsBatch()) {
+    FlushWriter();
+    // Counted after the flush in both cases, so that the rows of a failed last batch are not
+    // reported as converted.
+    Progress(true);
+  }
+  ReportWriterWarnings();
+}
+
+void TGridDataConverter::AfterFailedLoop() {
+  // The rows handed to the writer so far: the current one too, once the loop was past HasNext.
+  const std::int64_t handled = LoopCount + (Stage.empty() || Stage == "HasNext" ? 0 : 1);
   try {
-    if (Item->EndsDestination()) {
+    FlushWriter();
+  } catch (const std::exception& e) {
+    Debug(std::string("TGridDataConverter.AfterFailedLoop: ") + e.what());
+  }
+  CountConverted(handled);
+  try {
+    ReportWriterWarnings();
+  } catch (const std::exception& e) {
+    Debug(std::string("TGridDataConverter.AfterFailedLoop: ") + e.what());
+  }
+}
+
+bool TGridDataConverter::FinishDestination() {
+  try {
+    if (Item->EndsDestination() && destinationBegun_) {
       Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      destinationBegun_ = false;
       Writer->AfterWork();
     }
     Debug("TGridDataConverter.EndConvert Done");
   } catch (const std::exception& e) {
     EndFailed = true;
     ReportPhaseException(e.what());
-    return;
+    return false;
   }
+  return true;
+}
+
+void TGridDataConverter::EndConvert() {
+  if (!FinishDestination()) return;
   if (BadFileCreator->HasRows())
     ReportPhaseException("Please see the Bad File: " + BadFileCreator->FileName() + ".");
   TIterativeConverter::EndConvert();
@@ -183,8 +229,10 @@ void TGridDataConverter::SetValueError(int column, std::string_view value,
   composed += Reader->FieldName(column);
   composed += "], Value: ";
   composed += value;
-  ReportRowError(composed, e.what());
+  // Into the rejected-row file first: a report that fails (the log cannot be written) must not
+  // lose the row.
   BadFileCreator->AddCurrentRow();
+  ReportRowError(composed, e.what());
 }
 
 void TGridDataConverter::WriteError(const std::exception& e) {
@@ -200,19 +248,19 @@ void TGridDataConverter::WriteError(const std::exception& e) {
     composed += "Col: " + std::to_string(i) + "  Value: " + value +
                 "  Length: " + std::to_string(utf8::Length(value)) + "\r\n";
   }
-  ReportRowError(composed, e.what());
   BadFileCreator->AddCurrentRow();
+  ReportRowError(composed, e.what());
 }
 
 void TGridDataConverter::BatchWriteError(const std::exception& e) {
   Status().Errors += Writer->FailedCount();
-  ReportRowError(Writer->BatchErrorText(), e.what());
   const std::vector<TStringList> rows = Writer->FailedRows();
   if (!rows.empty()) {
     BadFileCreator->AddRows(rows);
   } else {
     BadFileCreator->AddRowsText(Writer->FailedRowsText());
   }
+  ReportRowError(Writer->BatchErrorText(), e.what());
 }
 
 }  // namespace vod

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ class TGridDataConverter : public TIterativeConverter {
   // The writer could not finish the destination (AfterWork failed) in the last run: the rows may
   // have been taken, but the item did not end cleanly.
   bool EndFailed = false;
+  // The writer reported problems of stored rows in the last run (such as a write concern the
+  // server could not confirm): the rows are counted, but the item did not end cleanly.
+  bool WriterWarned = false;
+  // The last run did not do all of its job although no row error says so: the source failed
+  // part-way, the destination could not be finished, or the writer reported a problem.
+  bool Incomplete() const { return ReadFailed || EndFailed || WriterWarned; }
 
   // Rows after which write failures are no longer written to the debug log one by one.
   static constexpr int kDebugWriteErrors = 20;
@@ -39,14 +46,16 @@ class TGridDataConverter : public TIterativeConverter {
  protected:
   void Init() override;
   bool SkipConvert() override;
+  void SkipItem() override;
   void CalcTotalRows() override;
   void StartConvert() override;
   void ConvertOneRecord() override;
   void Next() override;
   bool HasNext() override;
   bool RowCountUnknown() override;
-  int CurrentIndex() override;
+  std::int64_t CurrentIndex() override;
   void AfterLoop() override;
+  void AfterFailedLoop() override;
   void EndConvert() override;
   void Done() override;
 
@@ -55,6 +64,19 @@ class TGridDataConverter : public TIterativeConverter {
   void SetValueError(int column, std::string_view value, const std::exception& e);
   void WriteError(const std::exception& e);
   void BatchWriteError(const std::exception& e);
+  // Sends what a batch writer still holds; refused rows are counted and written to the
+  // rejected-row file.
+  void FlushWriter();
+  // Reports what the writer met that refused no row.
+  void ReportWriterWarnings();
+  // Finishes the destination (AfterWork) when this item ends it and it was begun in this run.
+  // False when that failed (reported as a phase exception).
+  bool FinishDestination();
+
+  // The destination of a many-to-one run has been begun (BeforeWork ran) in the current run. An
+  // item that begins one resets it, so that a first item that was skipped or failed leaves the
+  // beginning to the next item that converts.
+  bool destinationBegun_ = false;
 };
 
 }  // namespace vod

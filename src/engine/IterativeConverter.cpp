@@ -11,11 +11,22 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
   Stage.clear();
+  LoopCount = 0;
+  ReadFailed = false;
+  // Nothing of the previous item may be counted for this one, whatever happens to it.
+  status_.Clear();
   try {
     Init();
-    if (!SkipConvert()) {
+    if (SkipConvert()) {
+      SkipItem();
+    } else {
       StartConvert();
-      Loop();
+      try {
+        Loop();
+      } catch (...) {
+        AfterFailedLoop();
+        throw;
+      }
       EndConvert();
     }
   } catch (...) {
@@ -37,8 +48,16 @@ void TIterativeConverter::StartConvert() {
   status_.Reset();
 }
 
+void TIterativeConverter::SkipItem() {
+  StopRequested = false;
+  LoggedErrors = 0;
+  CalcTotalRows();
+  status_.Reset();
+  status_.Finish();
+}
+
 void TIterativeConverter::EndConvert() {
-  if (!StopRequested) status_.FixTotal();
+  if (!StopRequested && !ReadFailed) status_.FixTotal();
   status_.Finish();
 }
 
@@ -57,22 +76,28 @@ void TIterativeConverter::Loop() {
   }
   Stage.clear();
   AfterLoop();
+  if (ReadFailed) CountUnreadRows();
 }
 
 bool TIterativeConverter::StopRuleHolds() {
-  if (StopRequested) return true;
+  if (StopRequested || ReadFailed) return true;
   if (MaxErrors > 0 && status_.Errors > MaxErrors) {
     status_.Message = "Maxinum error count (" + std::to_string(MaxErrors) + ") exceeded. ";
     GlobalLogger().Info(status_.Message);
     status_.DoMessage();
     return true;
   }
-  return !RowCountUnknown() && status_.Total < CurrentIndex();
+  // An unknown count (-1) means the rows are read to their end.
+  return !RowCountUnknown() && status_.Total >= 0 && status_.Total < CurrentIndex();
 }
 
-void TIterativeConverter::Progress(bool batchCorrection) {
-  const int converted = CurrentIndex() - (batchCorrection ? 1 : 0) - status_.Errors;
+void TIterativeConverter::CountConverted(std::int64_t handled) {
+  const std::int64_t converted = handled - status_.Errors;
   status_.Converted = converted < 0 ? 0 : converted;
+}
+
+void TIterativeConverter::Progress(bool afterLoop) {
+  CountConverted(afterLoop ? LoopCount : LoopCount + 1);
   status_.DoProgress();
   if (ProcessMessages) ProcessMessages();
 }
@@ -90,6 +115,30 @@ void TIterativeConverter::ReportPhaseException(const std::string& message) {
   status_.ErrorText = "On record index " + std::to_string(CurrentIndex()) + ", " + message;
   status_.DoError();
   GlobalLogger().Error(message);
+}
+
+void TIterativeConverter::SourceFailed(const std::string& position, const std::string& message) {
+  ReadFailed = true;
+  status_.ErrorText = "Read Data Error, at: " + position + "\r\n" + message;
+  status_.DoError();
+  GlobalLogger().Error(message);
+}
+
+void TIterativeConverter::CountUnreadRows() {
+  // The row being read when the source failed never arrived: the rows looped are all it gave.
+  const std::int64_t read = LoopCount;
+  std::string text = "The source failed after " + std::to_string(read) + " rows: ";
+  if (status_.Total > read) {
+    const std::int64_t unread = status_.Total - read;
+    status_.Errors += unread;
+    text +=
+        std::to_string(unread) + " of " + std::to_string(status_.Total) + " rows were not read.";
+  } else {
+    text += "the rows after them were not read.";
+  }
+  status_.Message = text;
+  GlobalLogger().Error(text);
+  status_.DoMessage();
 }
 
 }  // namespace vod

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -8,9 +9,9 @@
 namespace vod {
 
 // The row loop of one conversion item with its stop rules. Before every row the loop stops when a
-// stop was requested, when the errors passed the maximum error count (0 = no maximum) or, unless
-// the row count is unknown, when the announced rows are done. Derived classes do the work of a
-// row.
+// stop was requested, when the reading of the source failed, when the errors passed the maximum
+// error count (0 = no maximum) or, unless the row count is unknown, when the announced rows are
+// done. Derived classes do the work of a row.
 class TIterativeConverter {
  public:
   TIterativeConverter();
@@ -19,7 +20,8 @@ class TIterativeConverter {
   virtual ~TIterativeConverter();
 
   // Runs one item: Init, then (unless SkipConvert) StartConvert, the loop and EndConvert, and
-  // Done in every case. Raises when the item fails as a whole.
+  // Done in every case. Raises when the item fails as a whole; the status then still counts the
+  // rows that were stored before the failure.
   bool Execute();
   // Asks the loop to end before the next row.
   void Stop() { StopRequested = true; }
@@ -29,14 +31,17 @@ class TIterativeConverter {
   const TConvertStatus& Status() const { return status_; }
 
   bool StopRequested = false;
-  int MaxErrors = 0;
+  std::int64_t MaxErrors = 0;
   // Error messages already written to the log for this item (at most 5 are).
   int LoggedErrors = 0;
-  // Rows looped in this item.
-  int LoopCount = 0;
+  // Rows looped in this item: the rows handed to the writer.
+  std::int64_t LoopCount = 0;
   // The step the loop is in: "HasNext", "ConvertOneRecord", "DoAfterConvertSome" or "Next";
   // empty outside the loop.
   std::string Stage;
+  // The source failed part-way in the last run: the rows after the failure were not read, and the
+  // item did not do its job.
+  bool ReadFailed = false;
   // Lets the user interface process its pending events after every row (a stop request arrives
   // this way). Empty in command-line mode.
   std::function<void()> ProcessMessages;
@@ -50,25 +55,39 @@ class TIterativeConverter {
   virtual void EndConvert();
   virtual void Done() {}
   virtual bool SkipConvert() { return false; }
+  // An item whose conversion is skipped: its status counts nothing (no row, no error).
+  virtual void SkipItem();
+  // The loop was left by an exception (which goes on to the caller): whatever the writer still
+  // holds is stored, and the rows are counted.
+  virtual void AfterFailedLoop() {}
   virtual bool HasNext() = 0;
   virtual void Next() = 0;
   virtual void ConvertOneRecord() = 0;
   virtual bool RowCountUnknown() { return status_.Total == -1; }
   virtual void CalcTotalRows() = 0;
-  virtual int CurrentIndex() = 0;
+  virtual std::int64_t CurrentIndex() = 0;
 
-  // Converted = CurrentIndex - Errors (minus one more with batchCorrection, when the reader
-  // already stands after the last row), never below 0; then OnProgress and the pending events.
-  void Progress(bool batchCorrection);
+  // Converted = rows handed to the writer - Errors, never below 0; then OnProgress and the
+  // pending events. During the loop the current row counts as handed; afterLoop counts only the
+  // rows looped.
+  void Progress(bool afterLoop);
+  // Converted = handled - Errors, never below 0, without events.
+  void CountConverted(std::int64_t handled);
   // Reports a row error: ErrorText = composed + CR LF + message, OnError, and the message in the
   // log while fewer than five were logged. The caller counts the error first.
   void ReportRowError(const std::string& composed, const std::string& message);
   // Reports an exception that ends a phase: "On record index " + CurrentIndex + ", " + message.
   void ReportPhaseException(const std::string& message);
+  // The source could not deliver the next row (the stream broke off, the query failed on the
+  // way): reported as a read error at position, and the loop ends before another row.
+  void SourceFailed(const std::string& position, const std::string& message);
 
  private:
   void Loop();
   bool StopRuleHolds();
+  // After a failed read: the rows the source announced but never delivered count as not
+  // converted, and the message says so.
+  void CountUnreadRows();
 
   TConvertStatus status_;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/base/AppSettings.h"
 #include "app/base/TextUtils.h"
@@ -9,8 +10,8 @@
 
 namespace vod {
 
-int ProgressStepSize(int total) {
-  int step = 0;
+int ProgressStepSize(std::int64_t total) {
+  std::int64_t step = 0;
   if (total < 100) {
     step = 1;
   } else if (total < 1000) {
@@ -18,14 +19,15 @@ int ProgressStepSize(int total) {
   } else if (total < 10000) {
     step = 100;
   } else {
-    step = static_cast<int>((static_cast<long long>(total) + 99) / 100);
+    step = (total + 99) / 100;
   }
   const int cap = AppGlobals().MaxProgressStep;
   if (cap > 0 && step > cap) step = cap;
-  return step;
+  return step > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                : static_cast<int>(step);
 }
 
-std::string PercentText(int position, int max) {
+std::string PercentText(std::int64_t position, std::int64_t max) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.0f %%",
                 static_cast<double>(position) * 100.0 / static_cast<double>(max));
@@ -47,24 +49,33 @@ void TGUIProgressMonitor::Bind(TProgressBarView* bar, TLabelView* statusLabel,
   Clear();
 }
 
-void TGUIProgressMonitor::SetMax(int total) {
+int TGUIProgressMonitor::BarUnits(std::int64_t position) const {
+  constexpr std::int64_t most = std::numeric_limits<int>::max();
+  const std::int64_t units = position < 0 ? 0 : position / BarScale;
+  return static_cast<int>(units > most ? most : units);
+}
+
+void TGUIProgressMonitor::SetMax(std::int64_t total) {
   Indeterminate = total == -1;
-  if (Bar != nullptr) Bar->SetMax(Indeterminate ? 0 : total);
+  constexpr std::int64_t most = std::numeric_limits<int>::max();
+  BarScale = total > most ? (total + most - 1) / most : 1;
+  if (Bar != nullptr) Bar->SetMax(Indeterminate ? 0 : BarUnits(total));
   Max = total;
 }
 
-void TGUIProgressMonitor::ShowBarPosition(int position, bool stepping) {
+void TGUIProgressMonitor::ShowBarPosition(std::int64_t position, bool stepping) {
   if (Bar == nullptr) return;
-  if (Indeterminate) Bar->SetMax(stepping ? position + 1 : position);
+  if (Indeterminate) Bar->SetMax(BarUnits(stepping ? position + 1 : position));
   const int max = Bar->Max();
-  Bar->SetPosition(position < 0 ? 0 : (position > max ? max : position));
+  const int units = BarUnits(position);
+  Bar->SetPosition(units > max ? max : units);
 }
 
-void TGUIProgressMonitor::ShowPercent(int position) {
+void TGUIProgressMonitor::ShowPercent(std::int64_t position) {
   if (PercentLabel != nullptr) PercentLabel->SetText(PercentText(position, Max));
 }
 
-void TGUIProgressMonitor::Step(int position) {
+void TGUIProgressMonitor::Step(std::int64_t position) {
   if (StepSize > 0 && position % StepSize != 0) return;
   ShowBarPosition(position, true);
   std::string totalText;
@@ -77,14 +88,15 @@ void TGUIProgressMonitor::Step(int position) {
   const std::int64_t elapsed = TickCount() - StartTick;
   std::int64_t remaining = 0;
   if (position != 0 && Max > 0) {
-    remaining = std::llround(EstimateRemaining(position, Max, static_cast<double>(elapsed)));
+    remaining = std::llround(EstimateRemaining(
+        static_cast<double>(position), static_cast<double>(Max), static_cast<double>(elapsed)));
   }
   SetStatusText(std::to_string(position) + " " + UnitText + " / " + totalText + " " + UnitText +
                 "    Elapsed: " + FormatDuration(elapsed, false) +
                 "    Remaining: " + FormatDuration(remaining, false));
 }
 
-void TGUIProgressMonitor::SetPosition(int position) {
+void TGUIProgressMonitor::SetPosition(std::int64_t position) {
   ShowBarPosition(position, false);
   if (Max > 0) ShowPercent(position);
 }

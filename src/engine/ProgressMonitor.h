@@ -15,9 +15,9 @@ class TProgressMonitor {
   TProgressMonitor& operator=(const TProgressMonitor&) = delete;
   virtual ~TProgressMonitor() = default;
   // total -1 means unknown.
-  virtual void SetMax(int total) = 0;
-  virtual void Step(int position) = 0;
-  virtual void SetPosition(int position) = 0;
+  virtual void SetMax(std::int64_t total) = 0;
+  virtual void Step(std::int64_t position) = 0;
+  virtual void SetPosition(std::int64_t position) = 0;
   virtual void Clear() = 0;
   virtual void SetErrorText(const std::string& text) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
@@ -26,9 +26,9 @@ class TProgressMonitor {
 // A monitor that shows nothing.
 class TMockProgressMonitor : public TProgressMonitor {
  public:
-  void SetMax(int /*total*/) override {}
-  void Step(int /*position*/) override {}
-  void SetPosition(int /*position*/) override {}
+  void SetMax(std::int64_t /*total*/) override {}
+  void Step(std::int64_t /*position*/) override {}
+  void SetPosition(std::int64_t /*position*/) override {}
   void Clear() override {}
   void SetErrorText(const std::string& /*text*/) override {}
   void SetStatusText(const std::string& /*text*/) override {}
@@ -37,7 +37,7 @@ class TMockProgressMonitor : public TProgressMonitor {
 // The step size of a progress display for a row total: 1 below 100 rows (and for an unknown
 // total), 10 below 1,000, 100 below 10,000, otherwise a hundredth of the total rounded up; never
 // above the MaxProgressStep setting.
-int ProgressStepSize(int total);
+int ProgressStepSize(std::int64_t total);
 
 // A progress bar with a status label, a percent label and an error label. Any control may be
 // missing.
@@ -48,12 +48,13 @@ class TGUIProgressMonitor : public TProgressMonitor {
   void Bind(TProgressBarView* bar, TLabelView* statusLabel, TLabelView* percentLabel,
             TLabelView* errorLabel);
 
-  // total -1 makes the bar indeterminate (maximum 0).
-  void SetMax(int total) override;
+  // total -1 makes the bar indeterminate (maximum 0). A bar counts in int: beyond that range it
+  // moves one step per BarScale rows.
+  void SetMax(std::int64_t total) override;
   // Only for multiples of StepSize: the bar, the percent and the status text with elapsed and
   // remaining time.
-  void Step(int position) override;
-  void SetPosition(int position) override;
+  void Step(std::int64_t position) override;
+  void SetPosition(std::int64_t position) override;
   // Bar position 0, the three labels emptied.
   void Clear() override;
   void SetErrorText(const std::string& text) override;
@@ -71,12 +72,16 @@ class TGUIProgressMonitor : public TProgressMonitor {
   TLabelView* StatusLabel = nullptr;
   TLabelView* ErrorLabel = nullptr;
   TLabelView* PercentLabel = nullptr;
-  int Max = 0;
+  std::int64_t Max = 0;
   bool Indeterminate = false;
+  // Rows per step of the bar: 1 unless the total passes the bar's int range.
+  std::int64_t BarScale = 1;
 
  private:
-  void ShowBarPosition(int position, bool stepping);
-  void ShowPercent(int position);
+  void ShowBarPosition(std::int64_t position, bool stepping);
+  void ShowPercent(std::int64_t position);
+  // position in steps of the bar, within the bar's int range.
+  int BarUnits(std::int64_t position) const;
 };
 
 // p * 100 / max with no decimals, followed by " %".

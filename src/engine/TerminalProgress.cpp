@@ -11,7 +11,8 @@
 
 namespace vod {
 
-std::string FormatTerminalProgress(int converted, int total, int errors, std::int64_t elapsedMs) {
+std::string FormatTerminalProgress(std::int64_t converted, std::int64_t total, std::int64_t errors,
+                                   std::int64_t elapsedMs) {
   std::string line = std::to_string(converted);
   if (total > 0) line += " / " + std::to_string(total);
   line += " rows";
@@ -27,7 +28,8 @@ std::string FormatTerminalProgress(int converted, int total, int errors, std::in
     line += "  " + std::to_string(rate) + " rows/s";
   }
   if (total > 0 && converted > 0 && converted <= total) {
-    const double remaining = EstimateRemaining(converted, total, static_cast<double>(elapsedMs));
+    const double remaining = EstimateRemaining(
+        static_cast<double>(converted), static_cast<double>(total), static_cast<double>(elapsedMs));
     line += "  Remaining: " + FormatDuration(std::llround(remaining), false);
   }
   if (errors > 0) line += "  " + std::to_string(errors) + " failed";

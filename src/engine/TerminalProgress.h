@@ -12,7 +12,8 @@ class TConvertStatus;
 // One line of the command-line progress display: rows taken, and when the total is known the
 // total, percent and remaining time, then the rate and any failed rows, e.g.
 // "12000 / 48000 rows  25 %  3000 rows/s  Remaining: 00:00:12  2 failed".
-std::string FormatTerminalProgress(int converted, int total, int errors, std::int64_t elapsedMs);
+std::string FormatTerminalProgress(std::int64_t converted, std::int64_t total, std::int64_t errors,
+                                   std::int64_t elapsedMs);
 
 // A single updating progress line on a terminal for long runs, driven by the status events of
 // each item. It appears once an item has run for ShowAfterMs, is redrawn at most every

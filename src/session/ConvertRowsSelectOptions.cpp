@@ -1,6 +1,7 @@
 #include "session/ConvertRowsSelectOptions.h"
 
 #include "app/base/IniFile.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 
@@ -17,8 +18,9 @@ void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName,
                                              const std::string& section) {
   auto ini = OpenIniFile(fileName);
   LoadRowsType = ini->ReadString(section, "LoadRowsType", "");
-  LoadRows = ini->ReadInteger(section, "LoadRows", 0);
-  SkipRows = ini->ReadInteger(section, "SkipRows", 0);
+  // Row positions may pass 2^31.
+  LoadRows = StrToInt64Def(Trim(ini->ReadString(section, "LoadRows", "")), 0);
+  SkipRows = StrToInt64Def(Trim(ini->ReadString(section, "SkipRows", "")), 0);
 }
 
 bool TConvertRowsSelectOptions::SameAs(const TDataConvertModel& other) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "session/DataConvertModel.h"
@@ -16,8 +17,8 @@ class TConvertRowsSelectOptions : public TDataConvertModel {
   std::string GetLogText() const override;
 
   std::string LoadRowsType;  // "All" or "Part"
-  int LoadRows = 0;
-  int SkipRows = 0;
+  std::int64_t LoadRows = 0;
+  std::int64_t SkipRows = 0;
 };
 
 }  // namespace vod

@@ -102,6 +102,7 @@ void TConvertSession::ConfigOne(int index) {
   item.MultiItem = ItemCount() > 1;
   item.ConvertTypeOptions = typeOptions_;
   item.SourceOptions = &CurrentSourceOptions();
+  item.SourceOptions->SessionFileName = FileName;
   item.DestOptions = &CurrentDestOptions();
   item.RowsSelectOptions = rowsSelectOptions_;
   item.MiscOptions = miscOptions_;

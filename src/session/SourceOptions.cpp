@@ -197,10 +197,11 @@ void TSourceOptions::RefreshStructure() {
   TReaderCloser closer(reader);
   const int fieldCount = reader.FieldCount();
   for (int i = 0; i < fieldCount; ++i) SourceColumnNames.push_back(reader.FieldName(i));
-  // A reader that cannot count its rows is read until it ends (still at most SampleRowCount).
-  const bool countKnown = !reader.RowCountUnknown();
+  // A reader that cannot count its rows (or whose count failed) is read until it ends (still at
+  // most SampleRowCount).
+  const bool countKnown = !reader.RowCountUnknown() && reader.RecordCount() >= 0;
   while (static_cast<int>(SampleRows.size()) < SampleRowCount &&
-         (!countKnown || static_cast<int>(SampleRows.size()) < reader.RecordCount())) {
+         (!countKnown || static_cast<std::int64_t>(SampleRows.size()) < reader.RecordCount())) {
     if (!SampleRows.empty()) reader.Next();
     if (!reader.HasNext()) break;
     TStringList row;

@@ -95,6 +95,9 @@ class TSourceOptions : public TDataConvertModel {
   TPartColumnDataReaderAdapter& ColumnAdapter();
 
   std::string SetType = SetType1To1;
+  // The file of the session these options belong to (empty while it was never saved); set for
+  // every item it runs. A source that has no name of its own (a query) is known by it.
+  std::string SessionFileName;
   std::string ItemName;
   std::string ItemCaption;
   bool MapColumns = false;

@@ -5,6 +5,7 @@
 #include "source/DBObjectFactory.h"
 #include "source/DBTableStruct.h"
 #include "source/SourceQueryOptions.h"
+#include "source/TableStruct.h"
 #include "source/UniDBReader.h"
 
 namespace vod {
@@ -73,11 +74,18 @@ void TQuerySourceOptions::OpenReader() {
   reader->SourceKind = "Query";
   reader->Schema.clear();
   reader->TableName.clear();
+  reader->SessionFile = SessionFileName;
   reader->SQL = QueryStatement(Sql());
 }
 
 void TQuerySourceOptions::ApplySelectionToStruct() {
-  TableStruct().FetchFieldNamesAndTypes(Sql());
+  TTableStruct& st = TableStruct();
+  st.FetchFieldNamesAndTypes(Sql());
+  // The columns in use are the chosen ones, in the order the reader delivers them: a writer
+  // without field names of its own takes these names.
+  TStringList chosen = SelectedColumnNames;
+  if (chosen.empty() && !SelectedColumnIndexes.empty()) chosen = GetSelectedColumnNames();
+  if (!chosen.empty()) st.SetFields(chosen);
 }
 
 std::string TQuerySourceOptions::GetSourceText() const {

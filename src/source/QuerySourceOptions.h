@@ -31,7 +31,7 @@ class TQuerySourceOptions : public TSourceOptions {
   std::unique_ptr<TDataReader> CreateReader() override;
   // Reader kind "Query" on the trimmed text without one trailing ";".
   void OpenReader() override;
-  // The columns of the query.
+  // The columns of the query; the chosen ones are the columns in use.
   void ApplySelectionToStruct() override;
   // The text when shorter than 85 characters, else its first 80 characters + " ...".
   std::string GetSourceText() const override;

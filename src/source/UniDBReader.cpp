@@ -23,10 +23,38 @@ std::string TDBReader::SourceDescription() const {
   return "From Query: " + ShortStatementText(SQL);
 }
 
+namespace {
+
+// A piece of a file name that stays one file name in the folder: path separators and control
+// characters become "_".
+std::string FileNamePiece(const std::string& text) {
+  std::string piece = text;
+  for (char& c : piece) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  return piece;
+}
+
+}  // namespace
+
 std::string TDBReader::BadFileName() const {
   const std::string folder = IncludeTrailingPathDelimiter(DocumentsFolder()) + "Vodrelle";
   ForceDirectories(folder);
-  return folder + "/" + LowerCase(TableName) + "_bad.csv";
+  std::string name;
+  if (SourceKind == "Table") {
+    const std::string schema = LowerCase(Trim(Schema));
+    name = LowerCase(TableName);
+    if (!schema.empty() && schema != "public") name = schema + "." + name;
+  } else {
+    name = SessionFile.empty() ? std::string("query") : ExtractFileName(SessionFile);
+  }
+  return folder + "/" + FileNamePiece(name) + "_bad.csv";
+}
+
+std::string TDBReader::BadFileOwner() const {
+  if (SourceKind == "Table") return "Table " + Schema + "." + TableName;
+  return "Query " + (SessionFile.empty() ? SQL : ExpandFileName(SessionFile));
 }
 
 TUniDBReader::TUniDBReader()
@@ -138,20 +166,20 @@ void TUniDBReader::CountRecords() {
       // counted below with the count statement
     }
   }
-  const std::string statement = "select count(1) from (" + SQL + ") a";
+  const std::string statement = CountStatement(SQL);
   try {
     TUniQuery count(connection_);
     count.QueryRecCount = false;
     count.SQL = statement;
     count.Open();
-    recordCount_ = count.Eof() ? 0 : static_cast<int>(StrToInt64(count.Value(0)));
+    recordCount_ = count.Eof() ? 0 : StrToInt64(count.Value(0));
   } catch (const std::exception& error) {
     GlobalLogger().Debug("count query error: " + statement + "\r\n" + error.what());
     recordCount_ = -1;
   }
 }
 
-void TUniDBReader::GotoIndex(int index) {
+void TUniDBReader::GotoIndex(std::int64_t index) {
   GlobalLogger().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(index) +
                        ", self index: " + std::to_string(RecordIndex()) +
                        ", RecNo: " + std::to_string(query_ ? query_->RecNo() : 0));

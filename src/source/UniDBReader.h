@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,19 +22,29 @@ class TDBReader : public TDataReader {
   std::string SQL;
   std::string Schema;
   std::string TableName;
+  // The session file the source belongs to; it names the rejected-row file of a query. Empty for
+  // a session that was not saved.
+  std::string SessionFile;
   TStringList FieldNames;
 
-  int RecordCount() const override { return recordCount_; }
+  std::int64_t RecordCount() const override { return recordCount_; }
   int FieldCount() const override { return static_cast<int>(FieldNames.size()); }
   std::string SourceDescription() const override;
-  // The documents folder + "/Vodrelle/" (created) + lower-cased TableName + "_bad.csv".
+  // The documents folder + "/Vodrelle/" (created) + a name that tells the sources apart, then
+  // "_bad.csv": a table of the default schema "public" by its name ("orders_bad.csv"), a table of
+  // another schema by schema and name ("s2.orders_bad.csv"), both lower-cased; a query by the
+  // name of its session file ("daily.ulq_bad.csv"), or "query" when the session was not saved.
+  // Characters that would lead out of the folder become "_".
   std::string BadFileName() const override;
+  // "Table " + schema + "." + table, or "Query " + the session file (the statement when the
+  // session was not saved).
+  std::string BadFileOwner() const override;
 
   virtual void SetFetchRows(int rows) = 0;
   virtual int GetFetchRows() const = 0;
 
  protected:
-  int recordCount_ = 0;
+  std::int64_t recordCount_ = 0;
 };
 
 // Reads the rows of one statement (or script) on the source connection. Open counts the rows
@@ -58,7 +69,7 @@ class TUniDBReader : public TDBReader {
   // Queries run whole; a table statement is limited to n rows. Errors other than a repeated
   // "Invalid expression" leave the reader closed without raising.
   void OpenFirst(int n);
-  void GotoIndex(int index) override;
+  void GotoIndex(std::int64_t index) override;
   bool HasNext() override;
   void Next() override;
   std::string FieldName(int index) const override;

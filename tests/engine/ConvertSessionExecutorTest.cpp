@@ -241,6 +241,45 @@ TEST_F(ExecutorTest, ItemWhoseRowsAllFailIsPartlyAndKeepsItsRowsInTheBadFile) {
   EXPECT_EQ(executor.FailedItems, TStringList{});
 }
 
+TEST_F(ExecutorTest, ASourceThatBreaksOffFailsItsItemAndTheRowsItGaveCount) {
+  // Fourteen rows that break off after the twelfth (after the sample of the first ten).
+  TMemTable& t2 = MemTables()["t2"];
+  t2.Rows.clear();
+  for (int i = 1; i <= 14; ++i) t2.Rows.push_back({std::to_string(100 + i), "r"});
+  t2.BreaksAfter = 12;
+  auto session = ManyTables({"t1", "t2"}, "all");
+  EXPECT_TRUE(Run(*session));
+  EXPECT_EQ(Log(),
+            (TStringList{"Start Convert", "From Table: public.t1", "To Collection: all",
+                         "2 records    Elapsed: 00:00:00.100",
+                         "Read Data Error, at:  Row 13\r\nthe rows broke off",
+                         "The source failed after 12 rows: 2 of 14 rows were not read.",
+                         "From Table: public.t2", "To Collection: all",
+                         "12 records    Elapsed: 00:00:00.600.  2 rows can not convert.",
+                         "Total Convert Records: 14", "End Convert", "Total 2 tables",
+                         "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
+                         "Failed (partly) tables:", "DB: memory, Table: public.t2"}));
+  const std::vector<TStringList>& stored = StoreCollections()["all"].Documents;
+  ASSERT_EQ(stored.size(), 14u);
+  EXPECT_EQ(stored.back(), (TStringList{"112", "r"}));
+}
+
+TEST_F(ExecutorTest, ASkippedEmptyItemIsNeitherCountedTwiceNorFailed) {
+  AppGlobals().NotCreateEmptyExportFile = true;
+  MemTables()["t1"].Rows = {{"1", "a"}, {"2", "write!"}};
+  MemTables()["empty"] = {{"id", "name"}, {}, ""};
+  auto session = ManyTables({"t1", "empty", "t3"}, "all");
+  EXPECT_TRUE(Run(*session));
+  const TStringList log = Log();
+  EXPECT_EQ(TStringList(log.end() - 8, log.end()),
+            (TStringList{"Total Convert Records: 3", "End Convert", "Total 3 tables",
+                         "Converted 3 tables", "Succeeded 2 tables", "Failed (partly) 1 tables",
+                         "Failed (partly) tables:", "DB: memory, Table: public.t1"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), "From Table: public.empty"), log.end());
+  EXPECT_EQ(executor.SucceededItems,
+            (TStringList{"DB: memory, Table: public.empty", "DB: memory, Table: public.t3"}));
+}
+
 TEST_F(ExecutorTest, DestinationThatCannotBeFinishedLeavesTheItemPartly) {
   MemCollections()["people"].AfterWorkError = "cannot build index";
   auto session = OneTable("customers", "people");

@@ -43,35 +43,36 @@ TEST(PartColumnDataReader, EntryThatIsNoNumberMakesReadingThatColumnRaise) {
 }
 
 TEST(PartRowDataReader, RecordCountIsTheWindowOverTheInnerRows) {
+  constexpr std::int64_t kBig = 3000000000;  // beyond 2^31
   struct Case {
     int innerRows;
-    int limit;
-    int start;
-    int expected;
+    std::int64_t announced;  // the inner reader's count; -2: its rows
+    std::int64_t limit;
+    std::int64_t start;
+    std::int64_t expected;
   };
   const Case cases[] = {
-      {50, 100, 11, 40},  // fewer rows left than the limit
-      {5, 100, 11, 0},    // the window starts after the last row
-      {50, 10, 11, 10},   // the limit wins
-      {50, 100, 1, 50},   // no rows skipped
-      {50, 0, 1, 0},      // a limit of 0 takes nothing
+      {50, -2, 100, 11, 40},  // fewer rows left than the limit
+      {5, -2, 100, 11, 0},    // the window starts after the last row
+      {50, -2, 10, 11, 10},   // the limit wins
+      {50, -2, 100, 1, 50},   // no rows skipped
+      {50, -2, 0, 1, 0},      // a limit of 0 takes nothing
+      // An inner count that failed: the window announces its limit and ends with the rows.
+      {5, -1, 100, 3, 100},
+      // Counts and positions beyond 2^31.
+      {0, kBig, 100, kBig - 49, 50},
+      {0, 2 * kBig, kBig + 7, 1, kBig + 7},
+      {0, 2 * kBig, kBig, kBig + 1, kBig},
   };
   for (const Case& c : cases) {
     TMemoryReader inner({"a", "b", "c"}, NumberedRows(c.innerRows));
+    inner.AnnouncedCount = c.announced;
     TPartRowDataReader reader(&inner, c.limit, c.start);
     EXPECT_EQ(reader.RecordCount(), 0) << "a reader that is not open announces 0";
     reader.Open();
     EXPECT_EQ(reader.RecordCount(), c.expected)
-        << c.innerRows << " rows, limit " << c.limit << ", start " << c.start;
+        << c.announced << " announced, limit " << c.limit << ", start " << c.start;
   }
-}
-
-TEST(PartRowDataReader, UnknownInnerCountGivesAnEmptyWindow) {
-  TMemoryReader inner({"a", "b", "c"}, NumberedRows(5));
-  inner.AnnouncedCount = -1;
-  TPartRowDataReader reader(&inner, 100, 3);
-  reader.Open();
-  EXPECT_EQ(reader.RecordCount(), 0);
 }
 
 TEST(PartRowDataReader, IndexesCountFromTheStartOfTheWindow) {
@@ -79,7 +80,7 @@ TEST(PartRowDataReader, IndexesCountFromTheStartOfTheWindow) {
   TPartRowDataReader reader(&inner, 5, 11);
   reader.Open();
   reader.GotoIndex(1);
-  EXPECT_EQ(inner.GotoCalls, std::vector<int>{11});
+  EXPECT_EQ(inner.GotoCalls, std::vector<std::int64_t>{11});
   EXPECT_EQ(inner.RecordIndex(), 11);
   EXPECT_EQ(reader.RecordIndex(), 1);
   EXPECT_EQ(reader.FilteredValue(0), "a11");

@@ -78,10 +78,11 @@ TEST_F(ConverterTest, CleanRunMovesEveryRowAndLogsTheCount) {
   Run(MakeRows(5));
   EXPECT_EQ(writer->Stored, MakeRows(5));
   EXPECT_EQ(processed, 5) << "the user interface gets its turn after every row";
-  EXPECT_EQ(reader->GotoCalls, std::vector<int>{1});
+  EXPECT_EQ(reader->GotoCalls, std::vector<std::int64_t>{1});
   EXPECT_EQ(writer->BeforeWorkCount, 1);
   EXPECT_EQ(writer->AfterWorkCount, 1);
   EXPECT_EQ(reader->CloseCount, 1);
+  EXPECT_FALSE(converter.Incomplete());
   EXPECT_EQ(converter.Status().Total, 5);
   EXPECT_EQ(converter.Status().Converted, 5);
   EXPECT_EQ(converter.Status().Errors, 0);
@@ -134,8 +135,6 @@ TEST_F(ConverterTest, EachKindOfRowErrorHasItsText) {
          r.ReadFailsAt.insert({2, 1});
        },
        "Read Data Error, at:  Row 2\r\ncannot read column 1", 2, ""},
-      {"next", nullptr, [](TMemoryReader& r) { r.NextFailsAt.insert(2); },
-       "Read Data Error, at:  Row 3\r\ncannot advance after row 2", 3, ""},
       {"set value", [](TRows& rows) { rows[1][1] = "set!"; }, nullptr,
        "Set Value Error, at  Row 2, Col: 1 [name], Value: set!\r\nvalue refused in column 1", 2,
        kBom + "\"2\",\"set!\",\"ok\"\r\n"},
@@ -234,7 +233,8 @@ TEST_F(ConverterTest, AnnouncedRowCountEndsTheLoop) {
   };
   const Case cases[] = {
       {"ten of fifteen announced", 10, false, 10, 10},
-      {"count failed, not declared unknown", -1, false, 0, 0},
+      // An unknown count means the rows are read to their end.
+      {"count failed, not declared unknown", -1, false, 15, 15},
       {"count declared unknown", -1, true, 15, 15},
       {"more announced than delivered", 20, false, 15, 15},
   };
@@ -253,6 +253,152 @@ TEST_F(ConverterTest, AnnouncedRowCountEndsTheLoop) {
     EXPECT_EQ(converter.Status().Total, c.total);
     EXPECT_EQ(reader->GotoCalls.empty(), c.countUnknown || c.announced <= 0);
   }
+}
+
+TEST_F(ConverterTest, ASourceThatFailsPartWayEndsTheItemWithTheRowsItGave) {
+  struct Case {
+    const char* name;
+    std::int64_t announced;  // -2: the real count
+    int batchSize;
+    std::int64_t errors;
+    std::string message;
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"count known", -2, 0, 6, "The source failed after 4 rows: 6 of 10 rows were not read.", 10},
+      {"rows held in batches", -2, 3, 6,
+       "The source failed after 4 rows: 6 of 10 rows were not read.", 10},
+      {"count unknown", -1, 0, 0,
+       "The source failed after 4 rows: the rows after them were not read.", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(Path("run.log").c_str());
+    configureReader = [&](TMemoryReader& r) {
+      r.NextFailsAt = {4};
+      r.AnnouncedCount = c.announced;
+    };
+    configureWriter = [&](TMemoryWriter& w) { w.BatchSize = c.batchSize; };
+    TLogCapture errors(TLogLevel::Error);
+    Run(MakeRows(10));
+    // Exactly the rows the source gave, each once; nothing made up for the rest.
+    EXPECT_EQ(writer->Stored, MakeRows(4));
+    EXPECT_TRUE(converter.ReadFailed);
+    EXPECT_TRUE(converter.Incomplete());
+    EXPECT_EQ(converter.Status().Converted, 4);
+    EXPECT_EQ(converter.Status().Errors, c.errors);
+    EXPECT_EQ(converter.Status().Total, c.total) << "the total is not corrected to the rows read";
+    std::string countLine = "4 records    Elapsed: 00:00:04.120";
+    if (c.errors > 0) countLine += ".  " + std::to_string(c.errors) + " rows can not convert.";
+    EXPECT_EQ(Log(),
+              (TStringList{"Read Data Error, at:  Row 5\r\ncannot advance after row 4", c.message,
+                           "From Table: public.memory", "To Collection: memory", countLine}));
+    EXPECT_EQ(errors.Messages(), (TStringList{"cannot advance after row 4", c.message}));
+    EXPECT_EQ(writer->AfterWorkCount, 1);
+    EXPECT_EQ(reader->CloseCount, 1);
+  }
+}
+
+// A strict stand-in for a source of more rows than a 32-bit count holds: it announces count rows
+// and makes each row's values from its position (nothing is stored), so a window far into it can
+// be read. It moves only forward.
+class TCountingReader : public TDataReader {
+ public:
+  explicit TCountingReader(std::int64_t count) : count_(count) {}
+  void Open() override {
+    opened_ = true;
+    SetRecordIndex(1);
+  }
+  void Close() override { opened_ = false; }
+  void GotoIndex(std::int64_t index) override {
+    if (index < RecordIndex()) throw Exception("a forward-only reader cannot move back");
+    SetRecordIndex(index);
+  }
+  bool HasNext() override { return opened_ && RecordIndex() <= count_; }
+  void Next() override {
+    if (!HasNext()) throw Exception("past the last row");
+    SetRecordIndex(RecordIndex() + 1);
+  }
+  std::string FieldName(int index) const override { return index == 0 ? "id" : "half"; }
+  std::string_view Value(int index) override {
+    if (!HasNext()) throw Exception("no current row");
+    value_ = std::to_string(index == 0 ? RecordIndex() : RecordIndex() / 2);
+    return value_;
+  }
+  std::int64_t RecordCount() const override { return opened_ ? count_ : 0; }
+  int FieldCount() const override { return 2; }
+  std::string SourceDescription() const override { return "From Table: public.huge"; }
+  std::string BadFileName() const override { return ""; }
+
+ private:
+  std::int64_t count_;
+  bool opened_ = false;
+  std::string value_;
+};
+
+TEST_F(ConverterTest, CountsAndPositionsBeyondTwoToTheThirtyOne) {
+  constexpr std::int64_t kRows = 3000000000;
+  TCountingReader huge(kRows);
+  TMemoryWriter sink({"id", "half"});
+  item.Reader = &huge;
+  item.Writer = &sink;
+
+  // The whole table: the count is not cut to 32 bits, the loop runs until it is stopped.
+  converter.ProcessMessages = [this] {
+    if (++processed == 10) converter.Stop();
+  };
+  converter.Execute();
+  EXPECT_EQ(converter.Status().Total, kRows);
+  EXPECT_EQ(converter.Status().Converted, 10);
+  EXPECT_EQ(sink.Stored.size(), 10u);
+  EXPECT_EQ(Log().back(), "10 records    Elapsed: 00:00:00.000");
+
+  // A window at the end of it: the last five rows, found by their 64-bit positions.
+  converter.ProcessMessages = nullptr;
+  sink.Stored.clear();
+  item.SkipRows = kRows - 5;
+  item.RowLimit = 100;
+  converter.Execute();
+  TRows expected;
+  for (std::int64_t row = kRows - 4; row <= kRows; ++row)
+    expected.push_back({std::to_string(row), std::to_string(row / 2)});
+  EXPECT_EQ(sink.Stored, expected);
+  EXPECT_EQ(converter.Status().Converted, 5);
+  EXPECT_EQ(converter.Status().Total, 5);
+  EXPECT_EQ(converter.Status().Errors, 0);
+}
+
+TEST_F(ConverterTest, AnExceptionThatLeavesTheLoopStoresAndCountsTheHeldRows) {
+  // A batch writer holds rows 5 and 6 when the loop is left by an exception (here the user
+  // interface's turn after row 6 fails); row 3 was refused earlier.
+  TRows rows = MakeRows(10);
+  rows[2][2] = "write!";
+  configureWriter = [](TMemoryWriter& w) { w.BatchSize = 4; };
+  converter.ProcessMessages = [this] {
+    if (++processed == 6) throw Exception("the display went away");
+  };
+  EXPECT_THROW(Run(rows), Exception);
+  TRows expected = MakeRows(6);
+  expected.erase(expected.begin() + 2);
+  EXPECT_EQ(writer->Stored, expected);
+  EXPECT_EQ(converter.Status().Converted, 5);
+  EXPECT_EQ(converter.Status().Errors, 1);
+  EXPECT_EQ(BadFile(), kBom + "\"3\",\"n3\",\"write!\"\r\n");
+  EXPECT_EQ(reader->CloseCount, 1);
+}
+
+TEST_F(ConverterTest, ARowThatCannotBeReportedStillReachesTheRejectedRowFile) {
+  // The report of the refused row 2 fails (the log cannot be written): the row is in the
+  // rejected-row file all the same, and the rows held before it are stored.
+  TRows rows = MakeRows(5);
+  rows[1][1] = "set!";
+  configureWriter = [](TMemoryWriter& w) { w.BatchSize = 10; };
+  converter.Status().OnError = [](TConvertStatus&) { throw Exception("disk full"); };
+  EXPECT_THROW(Run(rows), Exception);
+  EXPECT_EQ(BadFile(), kBom + "\"2\",\"set!\",\"ok\"\r\n");
+  EXPECT_EQ(writer->Stored, MakeRows(1));
+  EXPECT_EQ(converter.Status().Converted, 1);
+  EXPECT_EQ(converter.Status().Errors, 1);
 }
 
 TEST_F(ConverterTest, StopRequestEndsTheLoopBeforeTheNextRow) {
@@ -338,6 +484,44 @@ TEST_F(ConverterTest, EmptySourceIsSkippedWhenEmptyFilesAreNotWanted) {
   EXPECT_EQ(Log().back(), "0 records    Elapsed: 00:00:00.000");
 }
 
+TEST_F(ConverterTest, ASkippedItemCountsNothingOfTheItemBeforeIt) {
+  TRows rows = MakeRows(5);
+  rows[1][2] = "write!";
+  Run(rows);
+  ASSERT_EQ(converter.Status().Errors, 1);
+  std::remove(Path("run.log").c_str());
+  AppGlobals().NotCreateEmptyExportFile = true;
+  Run({});
+  EXPECT_EQ(converter.Status().Converted, 0);
+  EXPECT_EQ(converter.Status().Errors, 0);
+  EXPECT_EQ(converter.Status().Total, 0);
+  EXPECT_FALSE(converter.Incomplete());
+  EXPECT_EQ(Log(), (TStringList{"From Table: public.memory", "To Collection: memory",
+                                "0 records    Elapsed: 00:00:00.000"}));
+}
+
+TEST_F(ConverterTest, ManyToOneRunBeginsItsDestinationAtTheFirstItemThatConverts) {
+  // Items of a many-to-one run: the first is empty and skipped, so the second begins the
+  // destination; the last is empty and skipped, and still finishes it.
+  AppGlobals().NotCreateEmptyExportFile = true;
+  struct Step {
+    bool first;
+    bool last;
+    int rows;
+    int beforeWork;
+    int afterWork;
+  };
+  for (const Step step : {Step{true, false, 0, 0, 0}, Step{false, false, 3, 1, 0},
+                          Step{false, false, 2, 0, 0}, Step{false, true, 0, 0, 1}}) {
+    item.First = step.first;
+    item.Last = step.last;
+    Run(MakeRows(step.rows));
+    EXPECT_EQ(writer->BeforeWorkCount, step.beforeWork) << step.rows;
+    EXPECT_EQ(writer->AfterWorkCount, step.afterWork) << step.rows;
+    EXPECT_EQ(writer->Stored.size(), static_cast<std::size_t>(step.rows));
+  }
+}
+
 TEST_F(ConverterTest, RowWindowTakesTheRowsAfterTheSkippedOnes) {
   item.SkipRows = 5;
   item.RowLimit = 10;
@@ -345,7 +529,7 @@ TEST_F(ConverterTest, RowWindowTakesTheRowsAfterTheSkippedOnes) {
   TRows all = MakeRows(20);
   EXPECT_EQ(writer->Stored, TRows(all.begin() + 5, all.begin() + 15));
   EXPECT_EQ(converter.Status().Converted, 10);
-  EXPECT_EQ(reader->GotoCalls, std::vector<int>{6});
+  EXPECT_EQ(reader->GotoCalls, std::vector<std::int64_t>{6});
 }
 
 TEST_F(ConverterTest, FailuresThatEndTheItemRaiseAndStillCloseTheReader) {

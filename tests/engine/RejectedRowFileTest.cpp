@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "app/base/Folders.h"
 #include "engine/BadFileCreator.h"
@@ -151,6 +152,50 @@ TEST_F(BadFileCreatorTest, CleanRunRemovesTheFileOfAnEarlierRun) {
   creator.StartCreate();
   creator.Finish();
   EXPECT_FALSE(FileExists(Path("orders_bad.csv")));
+}
+
+TEST_F(BadFileCreatorTest, ACleanRunRemovesOnlyAFileItsOwnSourceWrote) {
+  // A reader of another source whose rejected-row file has the same name.
+  class TOtherSource : public TReader {
+   public:
+    using TReader::TReader;
+    std::string SourceDescription() const override { return "From Table: s2.orders"; }
+  };
+  struct Case {
+    const char* name;
+    // Writes the file before the clean run; returns nothing.
+    std::function<void(TReader& own, TReader& other)> before;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"written by this source", [](TReader& own, TReader&) { RejectCurrentRow(own); }, true},
+      {"written by another source", [](TReader&, TReader& other) { RejectCurrentRow(other); },
+       false},
+      {"of unknown origin (no owner recorded)",
+       [this](TReader&, TReader&) { WriteFile(Path("orders_bad.csv"), "kept"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("orders_bad.csv"));
+    std::filesystem::remove(TBadFileCreator::OwnerFileName(Path("orders_bad.csv")));
+    TReader own({"id"}, {{"1"}});
+    TOtherSource other({"id"}, {{"2"}});
+    for (TReader* reader : {&own, static_cast<TReader*>(&other)}) {
+      reader->BadFile = Path("orders_bad.csv");
+      reader->Open();
+    }
+    c.before(own, other);
+    ASSERT_TRUE(FileExists(Path("orders_bad.csv")));
+    TBadFileCreator creator;
+    creator.SetReader(&own);
+    creator.StartCreate();
+    creator.Finish();
+    EXPECT_EQ(FileExists(Path("orders_bad.csv")), !c.removed);
+    if (c.removed) {
+      EXPECT_FALSE(FileExists(TBadFileCreator::OwnerFileName(Path("orders_bad.csv"))));
+    }
+  }
+  EXPECT_EQ(TBadFileCreator::OwnerFileName("/a/b/orders_bad.csv"), "/a/b/.orders_bad.csv.owner");
 }
 
 TEST_F(BadFileCreatorTest, ARunWithRejectedRowsKeepsThePreviousFileAsBackup) {

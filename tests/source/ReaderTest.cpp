@@ -278,6 +278,42 @@ TEST_F(ReaderTest, PreviewPositioningAndBadFile) {
   reader->Close();
 }
 
+TEST_F(ReaderTest, RejectedRowFilesOfDifferentSourcesHaveDifferentNamesInTheFolder) {
+  const std::string folder = IncludeTrailingPathDelimiter(DocumentsFolder()) + "Vodrelle/";
+  struct Case {
+    const char* kind;
+    const char* schema;
+    const char* table;
+    const char* session;
+    std::string file;
+    std::string owner;
+  };
+  const Case cases[] = {
+      // A table of the default schema keeps the plain name.
+      {"Table", "public", "Orders", "", "orders_bad.csv", "Table public.Orders"},
+      {"Table", "", "orders", "", "orders_bad.csv", "Table .orders"},
+      // Another schema is part of the name.
+      {"Table", "S2", "Orders", "", "s2.orders_bad.csv", "Table S2.Orders"},
+      // Names that would lead out of the folder stay one file name in it.
+      {"Table", "public", "../x", "", ".._x_bad.csv", "Table public.../x"},
+      {"Table", "a/b", "c\\d\te", "", "a_b.c_d_e_bad.csv", "Table a/b.c\\d\te"},
+      // Queries are told apart by their session file.
+      {"Query", "", "", "/some/where/Daily.ulq", "Daily.ulq_bad.csv",
+       "Query /some/where/Daily.ulq"},
+      {"Query", "", "", "", "query_bad.csv", "Query select 1"},
+  };
+  for (const Case& c : cases) {
+    auto reader = convert.CreateReader();
+    reader->SourceKind = c.kind;
+    reader->Schema = c.schema;
+    reader->TableName = c.table;
+    reader->SessionFile = c.session;
+    reader->SQL = "select 1";
+    EXPECT_EQ(reader->BadFileName(), folder + c.file) << c.table << c.session;
+    EXPECT_EQ(reader->BadFileOwner(), c.owner);
+  }
+}
+
 TEST_F(ReaderTest, ReadBufferSetsRowsPerFetch) {
   for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
            {0, 50}, {70000, 50}, {-3, 50}, {1, 1}, {7, 7}, {65535, 65535}}) {

@@ -173,6 +173,20 @@ TEST_F(SourceOptionsTest, QuerySourceTextAndRows) {
   EXPECT_TRUE(lf.SameAs(text));
 }
 
+TEST_F(SourceOptionsTest, QueryColumnSubsetIsTheStructuresListOfColumnsInUse) {
+  // Two of the query's three columns, in another order: what the reader delivers is what the
+  // structure names, so that a writer without field names of its own names the values rightly.
+  TQuerySourceOptions options;
+  options.SetSql("select id, name, 'x' as extra from \"Shop\".customers order by id");
+  options.SelectedColumnNames = {"name", "id"};
+  options.SelectedColumnIndexes = {"1", "0"};
+  options.AfterLoad();
+  options.PrepareConvert();
+  EXPECT_EQ(options.TableStruct().Fields, (TStringList{"name", "id"}));
+  EXPECT_EQ(options.TableStruct().FieldNames, (TStringList{"id", "name", "extra"}));
+  EXPECT_EQ(ReadAll(options), (std::vector<TStringList>{{"Ann", "1"}, {"Bob", "2"}}));
+}
+
 TEST_F(SourceOptionsTest, SchemaChoicePointsTableSourceAtEachItem) {
   TSchemaChoiceOptions choice;
   choice.SchemaOptions().Schema = "Shop";

@@ -27,7 +27,9 @@ namespace vod::test {
 
 using TRows = std::vector<TStringList>;
 
-// A reader over rows held in memory. Faults are injected per row (1-based) and column.
+// A reader over rows held in memory. Faults are injected per row (1-based) and column. Like a
+// real stream, a reader that failed to advance has no current row any more: it gives no value
+// and no further row.
 class TMemoryReader : public TDataReader {
  public:
   TMemoryReader(TStringList names, TRows rows) : names_(std::move(names)), rows_(std::move(rows)) {}
@@ -36,27 +38,34 @@ class TMemoryReader : public TDataReader {
     ++OpenCount;
     if (!OpenError.empty()) throw Exception(OpenError);
     opened_ = true;
+    broken_ = false;
     SetRecordIndex(1);
   }
   void Close() override {
     ++CloseCount;
     opened_ = false;
   }
-  void GotoIndex(int index) override {
+  void GotoIndex(std::int64_t index) override {
     GotoCalls.push_back(index);
-    while (RecordIndex() < index) SetRecordIndex(RecordIndex() + 1);
+    while (RecordIndex() < index) Next();
   }
-  bool HasNext() override { return opened_ && RecordIndex() <= static_cast<int>(rows_.size()); }
+  bool HasNext() override {
+    return opened_ && !broken_ && RecordIndex() <= static_cast<std::int64_t>(rows_.size());
+  }
   void Next() override {
-    const int row = RecordIndex();
+    if (broken_) throw Exception("the rows broke off");
+    const std::int64_t row = RecordIndex();
     SetRecordIndex(row + 1);
-    if (NextFailsAt.count(row) != 0)
+    if (NextFailsAt.count(row) != 0) {
+      broken_ = true;
       throw Exception("cannot advance after row " + std::to_string(row));
+    }
   }
   std::string FieldName(int index) const override {
     return names_.at(static_cast<std::size_t>(index));
   }
   std::string_view Value(int index) override {
+    if (broken_) throw Exception("no current row");
     return rows_.at(static_cast<std::size_t>(RecordIndex() - 1))
         .at(static_cast<std::size_t>(index));
   }
@@ -65,9 +74,9 @@ class TMemoryReader : public TDataReader {
       throw Exception("cannot read column " + std::to_string(index));
     return Value(index);
   }
-  int RecordCount() const override {
+  std::int64_t RecordCount() const override {
     if (!opened_) return 0;
-    return AnnouncedCount >= -1 ? AnnouncedCount : static_cast<int>(rows_.size());
+    return AnnouncedCount >= -1 ? AnnouncedCount : static_cast<std::int64_t>(rows_.size());
   }
   int FieldCount() const override { return static_cast<int>(names_.size()); }
   bool RowCountUnknown() const override { return CountUnknown; }
@@ -75,20 +84,21 @@ class TMemoryReader : public TDataReader {
   std::string BadFileName() const override { return BadFile; }
 
   // -2: announce the real row count.
-  int AnnouncedCount = -2;
+  std::int64_t AnnouncedCount = -2;
   bool CountUnknown = false;
   std::string OpenError;
-  std::set<int> NextFailsAt;
-  std::set<std::pair<int, int>> ReadFailsAt;
+  std::set<std::int64_t> NextFailsAt;
+  std::set<std::pair<std::int64_t, int>> ReadFailsAt;
   std::string BadFile;
   int OpenCount = 0;
   int CloseCount = 0;
-  std::vector<int> GotoCalls;
+  std::vector<std::int64_t> GotoCalls;
 
  private:
   TStringList names_;
   TRows rows_;
   bool opened_ = false;
+  bool broken_ = false;
 };
 
 // A writer that stores rows in memory. A value "set!" is refused by SetValue and a row holding
@@ -138,7 +148,7 @@ class TMemoryWriter : public TDataWriter {
   std::string BatchErrorText() const override {
     return "Batch Write Error, " + std::to_string(failed_.size()) + " rows refused";
   }
-  int FailedCount() const override { return static_cast<int>(failed_.size()); }
+  std::int64_t FailedCount() const override { return static_cast<std::int64_t>(failed_.size()); }
   std::string DestDescription() const override { return Description; }
   bool NeedsSourceStruct() const override { return false; }
 
@@ -197,8 +207,8 @@ class TTestConvertItem : public TConvertItem {
   bool First = true;
   bool Last = true;
   // >= 0: a row window of RowLimit rows after SkipRows rows.
-  int RowLimit = -1;
-  int SkipRows = 0;
+  std::int64_t RowLimit = -1;
+  std::int64_t SkipRows = 0;
   std::string PrepareError;
   int PrepareCount = 0;
 

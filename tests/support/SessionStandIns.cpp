@@ -52,6 +52,7 @@ void TMemTableReader::Open() {
   if (found == MemTables().end()) throw Exception("No such table: " + table_);
   if (!found->second.OpenError.empty()) throw Exception(found->second.OpenError);
   data_ = &found->second;
+  broken_ = false;
   SetRecordIndex(1);
   ++ReaderStats().Opens;
 }
@@ -61,16 +62,21 @@ void TMemTableReader::Close() {
   ++ReaderStats().Closes;
 }
 
-void TMemTableReader::GotoIndex(int index) {
+void TMemTableReader::GotoIndex(std::int64_t index) {
   SetRecordIndex(index);
 }
 
 bool TMemTableReader::HasNext() {
-  return data_ && RecordIndex() <= RecordCount();
+  return data_ && !broken_ && RecordIndex() <= RecordCount();
 }
 
 void TMemTableReader::Next() {
+  if (broken_) throw Exception("no row left");
   SetRecordIndex(RecordIndex() + 1);
+  if (data_ && data_->BreaksAfter == RecordIndex() - 1) {
+    broken_ = true;
+    throw Exception("the rows broke off");
+  }
 }
 
 std::string TMemTableReader::FieldName(int index) const {
@@ -78,12 +84,13 @@ std::string TMemTableReader::FieldName(int index) const {
 }
 
 std::string_view TMemTableReader::Value(int index) {
+  if (broken_) throw Exception("no row left");
   return data_->Rows.at(static_cast<std::size_t>(RecordIndex() - 1))
       .at(static_cast<std::size_t>(index));
 }
 
-int TMemTableReader::RecordCount() const {
-  return data_ ? static_cast<int>(data_->Rows.size()) : 0;
+std::int64_t TMemTableReader::RecordCount() const {
+  return data_ ? static_cast<std::int64_t>(data_->Rows.size()) : 0;
 }
 
 int TMemTableReader::FieldCount() const {

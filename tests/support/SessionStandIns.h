@@ -29,6 +29,8 @@ struct TMemTable {
   std::vector<TStringList> Rows;
   // Opening the table fails with this message when it is set.
   std::string OpenError = "";
+  // When set, the rows break off after this row: moving on raises, and no row is left.
+  std::int64_t BreaksAfter = -1;
 };
 
 // A stored document: field name and value, in field order.
@@ -69,12 +71,12 @@ class TMemTableReader : public TDataReader {
 
   void Open() override;
   void Close() override;
-  void GotoIndex(int index) override;
+  void GotoIndex(std::int64_t index) override;
   bool HasNext() override;
   void Next() override;
   std::string FieldName(int index) const override;
   std::string_view Value(int index) override;
-  int RecordCount() const override;
+  std::int64_t RecordCount() const override;
   int FieldCount() const override;
   // "From Table: " + schema-qualified table name.
   std::string SourceDescription() const override;
@@ -82,6 +84,7 @@ class TMemTableReader : public TDataReader {
 
  private:
   const TMemTable* data_ = nullptr;
+  bool broken_ = false;
   std::string table_;
   std::string schema_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace vod {
 // give out its own buffers without copying on the hot path.
 class TDataReader : public TObject {
  public:
-  // 1-based index of the current row; Open sets it to 1 and Next adds 1.
-  virtual int RecordIndex() const { return recordIndex_; }
+  // 1-based index of the current row; Open sets it to 1 and Next adds 1. Positions and counts of
+  // rows are 64-bit throughout: a source may hold more than 2^31 rows.
+  virtual std::int64_t RecordIndex() const { return recordIndex_; }
   // " Row " + RecordIndex.
   virtual std::string PositionText() const;
   virtual bool WithFieldNameRow() const { return withFieldNameRow_; }
@@ -32,7 +34,7 @@ class TDataReader : public TObject {
   // Open for a preview of the first rows.
   virtual void OpenFirst() { Open(); }
   // Moves forward until RecordIndex equals index.
-  virtual void GotoIndex(int index) = 0;
+  virtual void GotoIndex(std::int64_t index) = 0;
   // A current row exists.
   virtual bool HasNext() = 0;
   virtual void Next() = 0;
@@ -40,22 +42,26 @@ class TDataReader : public TObject {
   virtual std::string_view Value(int index) = 0;
   // The form of the value that goes to the destination.
   virtual std::string_view FilteredValue(int index) { return Value(index); }
-  // Rows the source will deliver; -1 when they could not be counted; 0 before Open.
-  virtual int RecordCount() const = 0;
+  // Rows the source will deliver; -1 when they could not be counted (the rows are then read to
+  // their end); 0 before Open.
+  virtual std::int64_t RecordCount() const = 0;
   virtual int FieldCount() const = 0;
   // When true the converter neither positions with GotoIndex nor stops at RecordCount.
   virtual bool RowCountUnknown() const { return false; }
   virtual std::string SourceDescription() const = 0;
   // Full path of the rejected-row file of this source.
   virtual std::string BadFileName() const = 0;
+  // Whose rejected-row file it is: a text that differs for every source that could have a file
+  // of the same name. A clean run removes only a file that its own source wrote.
+  virtual std::string BadFileOwner() const { return SourceDescription(); }
 
  protected:
-  void SetRecordIndex(int index) { recordIndex_ = index; }
+  void SetRecordIndex(std::int64_t index) { recordIndex_ = index; }
   void SetWithFieldNameRow(bool value) { withFieldNameRow_ = value; }
 
  private:
   bool withFieldNameRow_ = false;
-  int recordIndex_ = 0;
+  std::int64_t recordIndex_ = 0;
 };
 
 }  // namespace vod

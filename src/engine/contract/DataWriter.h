@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ class TDataWriter : public TObject {
  public:
   // Destination field names, one per column the converter passes, in column order.
   virtual TStringList FieldNames() = 0;
+  // A run of a whole session begins (before its first item): what the writer does at most once
+  // per run, such as emptying a destination for "Replace", is due again.
+  virtual void BeginSessionRun() {}
   virtual void BeforeWork() {}
   virtual void AfterWork() {}
   virtual void NewRecord() {}
@@ -38,9 +42,13 @@ class TDataWriter : public TObject {
   // For a failed batch: the message to report.
   virtual std::string BatchErrorText() const { return ""; }
   // For a failed batch: how many rows it lost.
-  virtual int FailedCount() const { return 0; }
+  virtual std::int64_t FailedCount() const { return 0; }
   // Stores what is still buffered.
   virtual void FlushBatch() {}
+  // Problems the writer met that refused no row, one text each, such as stored documents whose
+  // write concern the server could not confirm. Taking them forgets them; the converter takes
+  // them at the end of an item and reports each.
+  virtual TStringList TakeWarnings() { return {}; }
   virtual std::string DestDescription() const { return ""; }
   virtual bool NeedsSourceStruct() const { return true; }
   virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}
@@ -48,7 +56,7 @@ class TDataWriter : public TObject {
   // on each row while the row is written, so its PositionText names the row) and the run's
   // maximum error count (0: none). A writer that holds rows back uses them to give every row the
   // outcome and the texts it would have had if it had been written alone.
-  virtual void BeginRun(const TDataReader& /*reader*/, int /*maxErrors*/) {}
+  virtual void BeginRun(const TDataReader& /*reader*/, std::int64_t /*maxErrors*/) {}
   virtual bool WantsSourceSample() const { return false; }
   virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
 

@@ -10,7 +10,7 @@ TFilterDataReader::TFilterDataReader(TDataReader* inner) : inner_(inner) {
   if (inner_ == nullptr) throw Exception("TFilterDataReader: no inner reader");
 }
 
-int TFilterDataReader::RecordIndex() const {
+std::int64_t TFilterDataReader::RecordIndex() const {
   return inner_->RecordIndex();
 }
 
@@ -34,7 +34,7 @@ void TFilterDataReader::Close() {
   inner_->Close();
 }
 
-void TFilterDataReader::GotoIndex(int index) {
+void TFilterDataReader::GotoIndex(std::int64_t index) {
   inner_->GotoIndex(index);
 }
 
@@ -58,7 +58,7 @@ std::string_view TFilterDataReader::FilteredValue(int index) {
   return inner_->FilteredValue(index);
 }
 
-int TFilterDataReader::RecordCount() const {
+std::int64_t TFilterDataReader::RecordCount() const {
   return inner_->RecordCount();
 }
 
@@ -72,6 +72,10 @@ std::string TFilterDataReader::SourceDescription() const {
 
 std::string TFilterDataReader::BadFileName() const {
   return inner_->BadFileName();
+}
+
+std::string TFilterDataReader::BadFileOwner() const {
+  return inner_->BadFileOwner();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,22 +112,23 @@ std::string_view TPartColumnDataReader::FilteredValue(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-TPartRowDataReader::TPartRowDataReader(TDataReader* inner, int rowLimit, int startIndex)
+TPartRowDataReader::TPartRowDataReader(TDataReader* inner, std::int64_t rowLimit,
+                                       std::int64_t startIndex)
     : TFilterDataReader(inner), rowLimit_(rowLimit), startIndex_(startIndex) {}
 
-int TPartRowDataReader::RecordIndex() const {
+std::int64_t TPartRowDataReader::RecordIndex() const {
   return Inner()->RecordIndex() - startIndex_ + 1;
 }
 
-void TPartRowDataReader::GotoIndex(int index) {
+void TPartRowDataReader::GotoIndex(std::int64_t index) {
   Inner()->GotoIndex(index + startIndex_ - 1);
 }
 
-int TPartRowDataReader::RecordCount() const {
-  const long long available =
-      static_cast<long long>(Inner()->RecordCount()) + 1 - static_cast<long long>(startIndex_);
-  const long long count = std::min(static_cast<long long>(rowLimit_), available);
-  return count < 0 ? 0 : static_cast<int>(count);
+std::int64_t TPartRowDataReader::RecordCount() const {
+  const std::int64_t inner = Inner()->RecordCount();
+  if (inner < 0) return rowLimit_ < 0 ? 0 : rowLimit_;
+  const std::int64_t count = std::min(rowLimit_, inner + 1 - startIndex_);
+  return count < 0 ? 0 : count;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,23 +19,24 @@ class TFilterDataReader : public TDataReader {
 
   TDataReader* Inner() const { return inner_; }
 
-  int RecordIndex() const override;
+  std::int64_t RecordIndex() const override;
   std::string PositionText() const override;
   bool WithFieldNameRow() const override;
   // "FilterDataReader class " + class name + CR LF + " " + Describe of the inner reader.
   std::string Describe() const override;
   void Open() override;
   void Close() override;
-  void GotoIndex(int index) override;
+  void GotoIndex(std::int64_t index) override;
   bool HasNext() override;
   void Next() override;
   std::string FieldName(int index) const override;
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override;
-  int RecordCount() const override;
+  std::int64_t RecordCount() const override;
   int FieldCount() const override;
   std::string SourceDescription() const override;
   std::string BadFileName() const override;
+  std::string BadFileOwner() const override;
 
  private:
   TDataReader* inner_;
@@ -68,19 +69,20 @@ class TPartColumnDataReader : public TFilterDataReader {
 // the window because it stops when RecordIndex passes RecordCount.
 class TPartRowDataReader : public TFilterDataReader {
  public:
-  TPartRowDataReader(TDataReader* inner, int rowLimit, int startIndex);
+  TPartRowDataReader(TDataReader* inner, std::int64_t rowLimit, std::int64_t startIndex);
 
-  int StartIndex() const { return startIndex_; }
-  int RowLimit() const { return rowLimit_; }
+  std::int64_t StartIndex() const { return startIndex_; }
+  std::int64_t RowLimit() const { return rowLimit_; }
 
-  int RecordIndex() const override;
-  void GotoIndex(int index) override;
-  // The smaller of RowLimit and the inner rows from StartIndex on; never below 0.
-  int RecordCount() const override;
+  std::int64_t RecordIndex() const override;
+  void GotoIndex(std::int64_t index) override;
+  // The smaller of RowLimit and the inner rows from StartIndex on; never below 0. When the inner
+  // reader could not count its rows, RowLimit: the window then ends with the rows.
+  std::int64_t RecordCount() const override;
 
  private:
-  int rowLimit_;
-  int startIndex_;
+  std::int64_t rowLimit_;
+  std::int64_t startIndex_;
 };
 
 // Owns at most one column filter; wrapping again replaces (and frees) the previous one.
