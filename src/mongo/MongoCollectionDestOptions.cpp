@@ -79,6 +79,9 @@ void TMongoCollectionDestOptions::PrepareWriter() {
 void TMongoCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names) {
   DestFieldNames = names;
   TMongoWriter& writer = Writer();
+  // The first item may have failed before it prepared the writer: the destination is this one.
+  writer.Collection = Collection;
+  writer.LoadType = LoadType;
   writer.SetFieldNames(DestFieldNames);
   writer.NewDocument();
 }

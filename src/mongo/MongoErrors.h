@@ -68,17 +68,21 @@ struct TMongoWriteError {
   std::string Message;
 };
 
-// A write command that the server answered with "ok" 1 but with "writeErrors" or a
-// "writeConcernError": some or all of the documents were not written.
+// A write command that the server answered with "ok" 1 but with "writeErrors" (those documents
+// were not written) or a "writeConcernError" (the documents were written, but the server could
+// not confirm the write concern asked for), or both.
 class EMongoWriteError : public EMongoCommandError {
  public:
   EMongoWriteError(const std::string& message, int code, std::vector<TMongoWriteError> errors,
-                   bool writeConcernFailed)
+                   bool writeConcernFailed, std::string writeConcernMessage = "")
       : EMongoCommandError(message, code),
         WriteErrors(std::move(errors)),
-        WriteConcernFailed(writeConcernFailed) {}
+        WriteConcernFailed(writeConcernFailed),
+        WriteConcernMessage(std::move(writeConcernMessage)) {}
   std::vector<TMongoWriteError> WriteErrors;
   bool WriteConcernFailed;
+  // "Command "<name>" failed: write concern error: <errmsg> (code <code>)" when it failed.
+  std::string WriteConcernMessage;
 };
 
 class EMongoAuthenticationFailed : public EMongoException {

@@ -203,8 +203,9 @@ TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
       Send();
     } catch (const EMongoWriteError& e) {
       restore();
-      if (e.WriteConcernFailed || e.WriteErrors.empty()) throw;
-      DropFirst(settle(RefusedOf(e, count)));
+      // Only the refused documents were not written; a write concern error is passed on.
+      outcome.WriteConcernError = e.WriteConcernMessage;
+      DropFirst(e.WriteErrors.empty() ? count : settle(RefusedOf(e, count)));
       return outcome;
     } catch (...) {
       restore();
@@ -220,8 +221,9 @@ TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
   try {
     CheckCommandReply(reply, "insert");
   } catch (const EMongoWriteError& e) {
-    if (e.WriteConcernFailed || e.WriteErrors.empty()) throw;
-    DropFirst(settle(RefusedOf(e, count)));
+    // Only the refused documents were not written; a write concern error is passed on.
+    outcome.WriteConcernError = e.WriteConcernMessage;
+    if (!e.WriteErrors.empty()) DropFirst(settle(RefusedOf(e, count)));
   }
   std::int64_t stored = 0;
   if (reply.Item("n").TryInt64(stored) &&

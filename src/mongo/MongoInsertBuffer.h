@@ -25,6 +25,9 @@ struct TInsertOutcome {
   // Documents behind the refused one of an ordered insert, which the server did not try: they
   // stay in the buffer, ahead of those not sent.
   int Kept = 0;
+  // The server stored the documents (all but the refused ones) but could not confirm the write
+  // concern: its message. Empty when there was no such error.
+  std::string WriteConcernError;
 };
 
 // Collects documents for one insert command in a reusable message buffer, so that a writer can
@@ -62,12 +65,13 @@ class TMongoInsertBuffer {
   // errors raise EMongoWriteError, whose indexes count from the first document of this batch).
   // The buffer is empty afterwards, also when the command failed.
   void Send();
-  // Sends the first count documents as one insert. Refused documents are reported in the
-  // outcome (not raised). An unordered insert tries every document, so all of them leave the
-  // buffer; an ordered one stops at the first refused document, and the documents behind it stay
-  // in the buffer, in order, ahead of the ones not sent. Failures of the command as a whole (a
-  // reply with "ok" other than 1, transport errors) raise and leave all documents in the buffer.
-  // On servers without OP_MSG, count must be Count().
+  // Sends the first count documents as one insert. Refused documents and a write concern error
+  // (the documents were written all the same) are reported in the outcome (not raised). An
+  // unordered insert tries every document, so all of them leave the buffer; an ordered one stops at
+  // the first refused document, and the documents behind it stay in the buffer, in order, ahead of
+  // the ones not sent. Failures of the command as a whole (a reply with "ok" other than 1,
+  // transport errors) raise and leave all documents in the buffer. On servers without OP_MSG, count
+  // must be Count().
   TInsertOutcome SendFirst(int count);
   // Removes the first count documents (for example after the command carrying them failed).
   void DropFirst(int count);

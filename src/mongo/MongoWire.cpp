@@ -38,6 +38,17 @@ void CheckCommandReply(IBSONDocument& reply, const std::string& commandName) {
     }
     throw EMongoCommandError(message, code);
   }
+  // The write concern: the documents were written, but the server could not confirm it.
+  bool concernFailed = false;
+  std::string concernMessage;
+  int concernCode = 0;
+  if (IBSONDocument* concern = reply.Item("writeConcernError").Document()) {
+    concernFailed = true;
+    concernCode = IntOf(concern->Item("code"), 0);
+    const std::string text = concern->Item("errmsg").IsText() ? concern->Item("errmsg").Text() : "";
+    concernMessage = "Command \"" + commandName + "\" failed: write concern error: " + text +
+                     " (code " + std::to_string(concernCode) + ")";
+  }
   // "ok" 1 with refused documents: nothing may pass as written.
   if (const TVarArray* errors = reply.Item("writeErrors").Array();
       errors && !errors->Items.empty()) {
@@ -57,15 +68,9 @@ void CheckCommandReply(IBSONDocument& reply, const std::string& commandName) {
       message += " and " + std::to_string(list.size() - 1) + " more write error" +
                  (list.size() > 2 ? "s" : "");
     const int code = list.front().Code;
-    throw EMongoWriteError(message, code, std::move(list), false);
+    throw EMongoWriteError(message, code, std::move(list), concernFailed, concernMessage);
   }
-  if (IBSONDocument* concern = reply.Item("writeConcernError").Document()) {
-    const int code = IntOf(concern->Item("code"), 0);
-    const std::string text = concern->Item("errmsg").IsText() ? concern->Item("errmsg").Text() : "";
-    throw EMongoWriteError("Command \"" + commandName + "\" failed: write concern error: " + text +
-                               " (code " + std::to_string(code) + ")",
-                           code, {}, true);
-  }
+  if (concernFailed) throw EMongoWriteError(concernMessage, concernCode, {}, true, concernMessage);
 }
 
 TReplyBuffer::TReplyBuffer(TMongoWire& wire) : wire_(&wire) {

@@ -50,7 +50,8 @@ enum TMsgFlag : std::uint32_t {
 };
 
 // Checks a command reply: "ok" must be 1 (else EMongoCommandError), and a write command's
-// "writeErrors" and "writeConcernError" raise EMongoWriteError with the server's message and code.
+// "writeErrors" and "writeConcernError" raise EMongoWriteError with the server's message and code
+// (one exception carries both when both are there).
 void CheckCommandReply(IBSONDocument& reply, const std::string& commandName);
 
 // A buffer that the replies to its owner's requests are read into, registered with its wire for as

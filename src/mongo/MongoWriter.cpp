@@ -213,15 +213,15 @@ void TMongoWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
   if (fieldNames_.empty()) SetFieldNames(sourceNames_);
 }
 
-void TMongoWriter::BeginRun(const TDataReader& reader, int maxErrors) {
+void TMongoWriter::BeginRun(const TDataReader& reader, std::int64_t maxErrors) {
   SetRunLimits(maxErrors, 0);
   reader_ = &reader;
 }
 
-void TMongoWriter::SetRunLimits(int maxErrors, int rowOffset) {
+void TMongoWriter::SetRunLimits(std::int64_t maxErrors, std::int64_t rowOffset) {
   limitsKnown_ = true;
-  maxErrors_ = std::max(0, maxErrors);
-  rowOffset_ = std::max(0, rowOffset);
+  maxErrors_ = std::max<std::int64_t>(0, maxErrors);
+  rowOffset_ = std::max<std::int64_t>(0, rowOffset);
   reader_ = nullptr;
 }
 
@@ -261,17 +261,33 @@ void TMongoWriter::BeforeWork() {
   NewDocument();
 }
 
+namespace {
+
+// The answer of a drop whose collection does not exist: NamespaceNotFound (code 26), or the bare
+// message of servers that give no code.
+bool IsMissingCollection(const EMongoCommandError& e) {
+  return e.Code == 26 || std::string_view(e.what()).find("ns not found") != std::string_view::npos;
+}
+
+}  // namespace
+
 void TMongoWriter::DropCollectionIfNeed() {
   if (LowerCase(LoadType) != "replace") return;
+  // Several items of one run may fill the same collection: only the first empties it.
+  if (dropped_.count(Collection) != 0) return;
   std::string command = "{drop:";
   AppendJsonString(command, Collection, kJsonEncoderEscaping);
   command += '}';
+  if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
   try {
-    if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
     Connection->RunCommand(command);
-  } catch (const std::exception& e) {
+  } catch (const EMongoCommandError& e) {
+    if (!IsMissingCollection(e))
+      throw EMongoCommandError(
+          "Cannot empty the collection \"" + Collection + "\" for Replace: " + e.what(), e.Code);
     GlobalLogger().Debug("TMongoWriter.DropCollectionIfNeed: " + command + " " + e.what());
   }
+  dropped_.insert(Collection);
 }
 
 void TMongoWriter::NewDocument() {
@@ -680,6 +696,14 @@ void TMongoWriter::SendHeld(int count) {
     singles_ = std::max(0, singles_ - count);
     return;
   }
+  if (!outcome.WriteConcernError.empty()) {
+    // The documents are in the collection: sending them again would store them twice.
+    if (concernCommands_++ == 0) {
+      concernFirstRow_ = sending_.front()->Position;
+      concernMessage_ = outcome.WriteConcernError;
+    }
+    concernRows_ += count - outcome.Kept - static_cast<int>(outcome.Refused.size());
+  }
   std::size_t next = 0;
   const int tried = count - outcome.Kept;
   for (int k = 0; k < tried; ++k) {
@@ -721,6 +745,19 @@ void TMongoWriter::Report(int n) {
   PopResolved();
   report_ = std::move(report);
   throw EMongoException(message);
+}
+
+TStringList TMongoWriter::TakeWarnings() {
+  if (concernCommands_ == 0) return {};
+  std::string text = "The server stored " + std::to_string(concernRows_) + " rows in " +
+                     std::to_string(concernCommands_) + " insert commands (the first from" +
+                     concernFirstRow_ +
+                     ") but could not confirm their write concern: " + concernMessage_;
+  concernRows_ = 0;
+  concernCommands_ = 0;
+  concernFirstRow_.clear();
+  concernMessage_.clear();
+  return {text};
 }
 
 std::string TMongoWriter::SourceName(int column) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/base/TextUtils.h"
@@ -64,7 +65,11 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
 
   // --- the writer contract ---
   TStringList FieldNames() override { return fieldNames_; }
-  // Drops the collection when LoadType is "Replace" (any case), then starts a new document.
+  // A new run: each collection may be dropped once again.
+  void BeginSessionRun() override { dropped_.clear(); }
+  // Drops the collection when LoadType is "Replace" (any case) and it was not dropped before in
+  // this run, then starts a new document. Raises when the drop fails for another reason than a
+  // collection that does not exist.
   void BeforeWork() override;
   void AfterWork() override {}
   void NewRecord() override;
@@ -76,9 +81,14 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   std::string FailedRowsText() const override;
   std::vector<TStringList> FailedRows() const override;
   std::string BatchErrorText() const override { return report_.Text; }
-  int FailedCount() const override { return static_cast<int>(report_.Rows.size()); }
+  std::int64_t FailedCount() const override {
+    return static_cast<std::int64_t>(report_.Rows.size());
+  }
   // Sends every row still held and raises once for all refused rows not yet reported.
   void FlushBatch() override;
+  // Rows the server stored without confirming the write concern (they are not sent again): one
+  // text that names how many, where they start and the server's first message.
+  TStringList TakeWarnings() override;
   // "To Collection: " + Collection.
   std::string DestDescription() const override { return "To Collection: " + Collection; }
   // Keeps the source's column names (for the texts of refused values); a writer without field
@@ -92,14 +102,16 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   void SetFieldNames(const TStringList& names);
   // Starts a new destination: no row held, row numbers from the start.
   void NewDocument();
-  // When LoadType is "replace" in any case: drops the collection. Errors are only logged.
+  // When LoadType is "replace" in any case and the collection was not dropped yet in this run:
+  // drops it. A collection that does not exist is fine (logged at debug level); any other failure
+  // raises, so that the rows are not added to the old ones.
   void DropCollectionIfNeed();
   // The converter tells the writer the reader and the maximum error count of the run; without
   // them the writer sends every row alone, since it cannot know where the converter would stop.
-  void BeginRun(const TDataReader& reader, int maxErrors) override;
+  void BeginRun(const TDataReader& reader, std::int64_t maxErrors) override;
   // The same without a reader (row numbers then count from rowOffset + 1), for callers that
   // drive the writer themselves.
-  void SetRunLimits(int maxErrors, int rowOffset);
+  void SetRunLimits(std::int64_t maxErrors, std::int64_t rowOffset);
   void ClearRunLimits() {
     limitsKnown_ = false;
     reader_ = nullptr;
@@ -193,19 +205,26 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   int refused_ = 0;  // refused rows not yet reported
 
   // The current item.
-  int rowNumber_ = 0;  // rows begun
-  int errors_ = 0;     // rows the converter has counted as failed, as far as the writer knows
-  int sendAt_ = 1;     // held rows that trigger a send; grows after clean sends
-  int singles_ = 0;    // held rows to send one by one (their command failed as a whole)
+  std::int64_t rowNumber_ = 0;  // rows begun
+  std::int64_t errors_ = 0;  // rows the converter has counted as failed, as far as the writer knows
+  int sendAt_ = 1;           // held rows that trigger a send; grows after clean sends
+  int singles_ = 0;          // held rows to send one by one (their command failed as a whole)
   int batchSize_ = kDefaultBatchSize;
 
   bool limitsKnown_ = false;
-  int maxErrors_ = 0;
-  int rowOffset_ = 0;
+  std::int64_t maxErrors_ = 0;
+  std::int64_t rowOffset_ = 0;
   const TDataReader* reader_ = nullptr;  // not owned; the reader of the current run
 
   TReport report_;
   int insertCommands_ = 0;
+  // Collections dropped for "Replace" in the current run (see BeginSessionRun).
+  std::unordered_set<std::string> dropped_;
+  // Stored rows whose write concern the server did not confirm, since the last TakeWarnings.
+  std::int64_t concernRows_ = 0;
+  int concernCommands_ = 0;
+  std::string concernFirstRow_;
+  std::string concernMessage_;
   std::vector<TRow*> sending_;  // the rows of the command being sent
 };
 

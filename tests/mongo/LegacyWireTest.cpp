@@ -309,14 +309,8 @@ TEST(LegacyWire, TheWriterSendsOneDocumentPerInsertAndReportsTheRefusedRow) {
       Answer({"ok", 1.0, "n", 1}),
   });
   TMongoConnection connection;
-  connection.Wire = OpenWire(peer);
   TMongoWriter writer;
-  writer.SetConnection(&connection);
-  writer.Collection = "people";
-  writer.LoadType = "Append";
-  writer.BatchSize = 1000;
-  writer.SetFieldNames({"_id"});
-  writer.SetRunLimits(0, 0);
+  ConnectWriter(peer, connection, writer, {"_id"});
   writer.BeforeWork();
   std::vector<std::string> reports;
   for (const char* id : {"1", "1", "2"}) {

@@ -30,7 +30,7 @@ class TRowsReader : public TDataReader {
     SetRecordIndex(1);
   }
   void Close() override { opened_ = false; }
-  void GotoIndex(int index) override { SetRecordIndex(index); }
+  void GotoIndex(std::int64_t index) override { SetRecordIndex(index); }
   bool HasNext() override { return opened_ && RecordIndex() <= static_cast<int>(rows_.size()); }
   void Next() override { SetRecordIndex(RecordIndex() + 1); }
   std::string FieldName(int index) const override {
@@ -40,7 +40,9 @@ class TRowsReader : public TDataReader {
     return rows_.at(static_cast<std::size_t>(RecordIndex() - 1))
         .at(static_cast<std::size_t>(index));
   }
-  int RecordCount() const override { return opened_ ? static_cast<int>(rows_.size()) : 0; }
+  std::int64_t RecordCount() const override {
+    return opened_ ? static_cast<std::int64_t>(rows_.size()) : 0;
+  }
   int FieldCount() const override { return static_cast<int>(names_.size()); }
   std::string SourceDescription() const override { return "From Table: public.dups"; }
   std::string BadFileName() const override { return badFile_; }
@@ -236,6 +238,33 @@ TEST_F(MongoWriterEngineTest, MaximumErrorCountStopsAtTheSameRowForEveryBatchSiz
     EXPECT_EQ(many.Converted, one.Converted);
     EXPECT_EQ(many.Errors, one.Errors);
   }
+}
+
+TEST_F(MongoWriterEngineTest, RowsHeldForTheNextInsertAreStoredWhenAnExceptionLeavesTheLoop) {
+  // The user interface's turn after row 12 fails: rows 8 to 12 wait for the next insert command
+  // at that moment. They are stored and counted all the same.
+  Command("{drop: \"held\"}");
+  TMongoCollectionDestOptions dest;
+  dest.Collection = "held";
+  dest.LoadType = "Append";
+  TRows rows;
+  for (int i = 1; i <= 30; ++i) rows.push_back({std::to_string(i)});
+  TRowsReader reader({"n"}, rows, Path("held_bad.csv"));
+  TRowsItem item;
+  item.Reader = &reader;
+  item.DestOptions = &dest;
+  TGridDataConverter converter;
+  converter.SetItem(&item);
+  int turns = 0;
+  converter.ProcessMessages = [&turns] {
+    if (++turns == 12) throw Exception("the window was closed");
+  };
+  EXPECT_THROW(converter.Execute(), Exception);
+  TStringList expected;
+  for (int i = 1; i <= 12; ++i) expected.push_back("n=int64:" + std::to_string(i));
+  EXPECT_EQ(Dump("held"), expected);
+  EXPECT_EQ(converter.Status().Converted, 12);
+  EXPECT_EQ(converter.Status().Errors, 0);
 }
 
 }  // namespace

@@ -34,9 +34,16 @@ class MongoWriterTest : public MongoTargetTest {
 
   TMongoWriter& Writer() { return dest_->Writer(); }
 
-  // Points the writer at a collection with these fields and begins the destination.
+  // Points the writer at a collection with these fields and begins the destination, as the
+  // first item of a run.
   void Begin(const std::string& collection, const TStringList& fields,
              const std::string& loadType = "Append", int batchSize = 1000) {
+    Writer().BeginSessionRun();
+    Item(collection, fields, loadType, batchSize);
+  }
+  // The same for a later item of the same run.
+  void Item(const std::string& collection, const TStringList& fields,
+            const std::string& loadType = "Append", int batchSize = 1000) {
     dest_->Collection = collection;
     dest_->LoadType = loadType;
     dest_->ClearFields();
@@ -174,15 +181,26 @@ TEST_F(MongoWriterTest, ReplaceInAnyCaseEmptiesTheCollectionAppendKeepsIt) {
   EXPECT_EQ(Writer().DestDescription(), "To Collection: coll");
 }
 
-TEST_F(MongoWriterTest, AFailedDropIsOnlyNotedInTheDebugLog) {
-  TLogLines debug(TLogLevel::Debug);
+TEST_F(MongoWriterTest, ReplaceEmptiesEachCollectionOncePerRun) {
+  Command("{drop: \"shared\"}");
+  Command(R"({insert: "shared", documents: [{old: 1}]})");
+  // Two items of one run fill the same collection: the second adds to the first.
+  Begin("shared", {"v"}, "Replace");
+  Feed({{"first item"}});
+  Item("shared", {"v"}, "Replace");
+  Feed({{"second item"}});
+  EXPECT_EQ(Dump("shared"), (TStringList{"v=string:first item", "v=string:second item"}));
+  // The next run replaces it again.
+  Begin("shared", {"v"}, "Replace");
+  Feed({{"next run"}});
+  EXPECT_EQ(Dump("shared"), TStringList{"v=string:next run"});
+}
+
+TEST_F(MongoWriterTest, ADropThatCannotBeDoneStopsTheDestinationBeforeAnyRow) {
   TMongoWriter bare;
   bare.Collection = "a\"b";
   bare.LoadType = "replace";
-  bare.DropCollectionIfNeed();
-  EXPECT_TRUE(
-      debug.Has("TMongoWriter.DropCollectionIfNeed: {drop:\"a\\\"b\"} MongoWire: not connected"))
-      << JoinText(debug.Lines, "\n");
+  EXPECT_THROW(bare.BeforeWork(), EMongoNotConnected);
   // Rows of a writer without a connection are refused one by one with that reason.
   bare.SetFieldNames({"v"});
   bare.SetRunLimits(0, 0);

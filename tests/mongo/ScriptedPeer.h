@@ -1,8 +1,9 @@
 #pragma once
 
 // A loopback TCP peer that stands in for a server of the legacy wire protocol (OP_QUERY /
-// OP_REPLY), which no current server speaks: it accepts one connection and answers each request
-// with the frames its script returns.
+// OP_REPLY), which no current server speaks, or for a server answering OP_MSG commands in ways
+// the test servers cannot be made to (a write concern that was not met): it accepts one
+// connection and answers each request with the frames its script returns.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,7 +18,9 @@
 
 #include "mongo/BSONDocument.h"
 #include "mongo/BSONWriter.h"
+#include "mongo/MongoConnection.h"
 #include "mongo/MongoWire.h"
+#include "mongo/MongoWriter.h"
 
 namespace vod::test {
 
@@ -29,7 +32,9 @@ struct TPeerRequest {
   std::int32_t NumberToSkip = 0;
   std::int32_t NumberToReturn = 0;
   std::int64_t CursorID = 0;
-  TDocumentRef Query;  // OP_QUERY
+  TDocumentRef Query;  // OP_QUERY; the body of an OP_MSG
+  // The documents of an OP_MSG document sequence (such as the documents of an insert).
+  std::vector<TDocumentRef> Sequence;
 };
 
 // OP_REPLY frame answering requestID.
@@ -46,6 +51,21 @@ inline std::string ReplyFrame(std::int32_t responseTo, const std::vector<TDocume
   w.AppendRawInt32(0);
   w.AppendRawInt32(static_cast<std::int32_t>(documents.size()));
   for (const TDocumentRef& d : documents) d->Save(w, false);
+  PutInt32LE(frame.data(), static_cast<std::int32_t>(frame.size()));
+  return frame;
+}
+
+// OP_MSG frame answering requestID with one body document.
+inline std::string MsgReplyFrame(std::int32_t responseTo, const TDocumentRef& document) {
+  std::string frame;
+  TBSONWriter w(frame);
+  w.AppendRawInt32(0);
+  w.AppendRawInt32(9000 + responseTo);
+  w.AppendRawInt32(responseTo);
+  w.AppendRawInt32(kOpMsg);
+  w.AppendRawInt32(0);  // flags
+  w.AppendRawByte(0);   // section kind 0: the body
+  document->Save(w, false);
   PutInt32LE(frame.data(), static_cast<std::int32_t>(frame.size()));
   return frame;
 }
@@ -92,6 +112,30 @@ class TScriptedPeer {
     return true;
   }
 
+  // The sections of an OP_MSG body from pos: the body document and any document sequence.
+  static void ReadMsgSections(const std::string& body, std::size_t pos, TPeerRequest& request) {
+    while (pos < body.size()) {
+      const char kind = body[pos++];
+      if (kind == 0) {
+        request.Query = NewBSONDocument();
+        TBSONReader reader(body, pos);
+        request.Query->Load(reader);
+        pos = reader.Position();
+        continue;
+      }
+      const std::size_t end = pos + static_cast<std::size_t>(GetInt32LE(body.data() + pos));
+      pos += 4;
+      pos += std::string(body.c_str() + pos).size() + 1;  // the sequence's identifier
+      while (pos < end) {
+        TDocumentRef document = NewBSONDocument();
+        TBSONReader reader(body, pos);
+        document->Load(reader);
+        pos = reader.Position();
+        request.Sequence.push_back(document);
+      }
+    }
+  }
+
   void Serve() {
     client_ = accept(listener_, nullptr, nullptr);
     if (client_ < 0) return;
@@ -107,11 +151,15 @@ class TScriptedPeer {
       std::size_t pos = 0;
       request.Flags = GetInt32LE(body.data());
       pos = 4;
-      if (request.OpCode != kOpKillCursors) {
+      if (request.OpCode == kOpMsg) {
+        ReadMsgSections(body, pos, request);
+      } else if (request.OpCode != kOpKillCursors) {
         request.Namespace = body.c_str() + pos;
         pos += request.Namespace.size() + 1;
       }
-      if (request.OpCode == kOpQuery) {
+      if (request.OpCode == kOpMsg) {
+        // read above
+      } else if (request.OpCode == kOpQuery) {
         request.NumberToSkip = GetInt32LE(body.data() + pos);
         request.NumberToReturn = GetInt32LE(body.data() + pos + 4);
         pos += 8;
@@ -154,11 +202,43 @@ inline TScriptedPeer::Step LegacyHandshake() {
   };
 }
 
+// Answers the handshake of a server that takes every command as OP_MSG.
+inline TScriptedPeer::Step ModernHandshake() {
+  return [](const TPeerRequest& r) {
+    return std::vector<std::string>{ReplyFrame(
+        r.RequestID, {BuildBSONDocument({"ismaster", true, "maxBsonObjectSize", 16777216,
+                                         "maxMessageSizeBytes", 48000000, "maxWriteBatchSize",
+                                         100000, "maxWireVersion", 17, "ok", 1.0})})};
+  };
+}
+
+// Answers an OP_MSG command with one document.
+inline TScriptedPeer::Step MsgAnswer(std::vector<TVariant> reply) {
+  return [reply](const TPeerRequest& r) {
+    return std::vector<std::string>{MsgReplyFrame(r.RequestID, BuildBSONDocument(reply))};
+  };
+}
+
 // Answers with one document.
 inline TScriptedPeer::Step Answer(std::vector<TVariant> reply) {
   return [reply](const TPeerRequest& r) {
     return std::vector<std::string>{ReplyFrame(r.RequestID, {BuildBSONDocument(reply)})};
   };
+}
+
+// Connects to the peer (database "db") and points the writer at its collection "people": Append,
+// up to 1000 rows per insert command, these field names, the run's limits known.
+inline void ConnectWriter(TScriptedPeer& peer, TMongoConnection& connection, TMongoWriter& writer,
+                          const TStringList& fields) {
+  connection.Wire = std::make_unique<TMongoWire>("db");
+  connection.Wire->Socket().ReadTimeoutMs = 5000;
+  connection.Wire->Open("127.0.0.1", peer.Port());
+  writer.SetConnection(&connection);
+  writer.Collection = "people";
+  writer.LoadType = "Append";
+  writer.BatchSize = 1000;
+  writer.SetFieldNames(fields);
+  writer.SetRunLimits(0, 0);
 }
 
 }  // namespace vod::test
