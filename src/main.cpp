@@ -2,12 +2,14 @@
 #include <iostream>
 
 #include "app/Brannoc.h"
-#include "app/base/AppSettings.h"
+#include "app/CmdLineProcessor.h"
 #include "app/base/Exception.h"
 #include "app/base/Log.h"
+#include "app/base/AppSettings.h"
 
 int main(int argc, char** argv) {
   using namespace vod;
+  TStringList params(argv + 1, argv + argc);
   try {
     InitLogging();
     LoadConfigIni();
@@ -15,16 +17,17 @@ int main(int argc, char** argv) {
     RegisterAllClasses();
   } catch (const std::exception& error) {
     std::cerr << "vodrelle: " << error.what() << "\n";
+    TCmdLineProcessor::LogStartupError(params, error.what());
     return ExitFailure;
   }
-  TStringList params(argv + 1, argv + argc);
   std::unique_ptr<TVodrelle> app;
   try {
-    app = TVodrelle::Create(argv[0], std::move(params));
+    app = TVodrelle::Create(argv[0], params);
   } catch (const EAbort&) {
     return ExitFailure;
   } catch (const std::exception& error) {
     std::cerr << "vodrelle: " << error.what() << "\n";
+    TCmdLineProcessor::LogStartupError(params, error.what());
     return ExitFailure;
   }
   const int code = app->Run();

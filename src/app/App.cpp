@@ -7,6 +7,7 @@
 
 #include "app/base/AppInstance.h"
 #include "app/base/AppSettings.h"
+#include "app/CmdLineProcessor.h"
 #include "app/base/Exception.h"
 #include "app/base/Folders.h"
 
@@ -68,6 +69,7 @@ int TApp::Run() {
       return RunCommandLine();
     } catch (const std::exception& error) {
       GlobalLogger().Debug(error.what());
+      TCmdLineProcessor::LogStartupError(Params, error.what());
       return ExitFailure;
     }
   }

@@ -24,6 +24,21 @@ bool TCmdLineProcessor::ParseParams(const TStringList& params) {
   return true;
 }
 
+void TCmdLineProcessor::LogStartupError(const TStringList& params, const std::string& message) {
+  const std::string logFile = ParamValue(params, "logfile");
+  if (logFile.empty()) return;
+  TFileLogAppender appender(logFile);
+  appender.Threshold = TLogLevel::Info;
+  TLogger& logger = TLog::GetLogger("cmdline");
+  logger.AddAppender(&appender);
+  try {
+    logger.Error(message);
+  } catch (const std::exception&) {
+    // The log file cannot be written either: standard error has the message.
+  }
+  logger.RemoveAppender(&appender);
+}
+
 bool TCmdLineProcessor::Run(const TStringList& params) {
   if (!ParseParams(params)) {
     Fail(ExitUsage);

@@ -24,6 +24,11 @@ class TCmdLineProcessor : public TObject {
   virtual bool Execute() { return false; }
 
   void SetSessionObjectFactory(TSessionObjectFactory* factory) { SessionObjectFactory = factory; }
+  // Writes message at error level into the log file that params name ("logfile"), for a failure
+  // before a processor could run (such as a settings folder that cannot be made): a scheduled run
+  // must leave its reason where its log is looked for. Nothing when no log file is named;
+  // failures to write are swallowed.
+  static void LogStartupError(const TStringList& params, const std::string& message);
 
   TStringList Params;
   std::string LogFile;
