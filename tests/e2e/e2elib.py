@@ -863,17 +863,21 @@ class E2ETestCase(unittest.TestCase):
 
 
 class Databases:
-    """A PostgreSQL database loaded with the sample data and an empty MongoDB database, both with
-    unique names, for the tests of one module; dropped by close()."""
+    """A PostgreSQL database loaded with the sample data (or, with samples=False, created empty)
+    and an empty MongoDB database, both with unique names, for the tests of one module; dropped by
+    close()."""
 
-    def __init__(self, prefix):
+    def __init__(self, prefix, samples=True):
         self.pg = Postgres()
         self.mongo = Mongo()
         self.database = unique_name(prefix)
         self.mongo_database = unique_name(prefix)
         self.mdb = self.mongo.client[self.mongo_database]
         try:
-            load_sample_databases(self.pg, self.database)
+            if samples:
+                load_sample_databases(self.pg, self.database)
+            else:
+                self.pg.psql(self.pg.maintenance_db, 'CREATE DATABASE "%s";' % self.database)
         except BaseException:
             self.close()
             raise

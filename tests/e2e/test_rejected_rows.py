@@ -49,7 +49,8 @@ class RejectedRowsTest(e.E2ETestCase):
         run = home.run(["session=" + str(session)])
         self.assertNoSecrets(run, DB.secrets())
         documents = sorted(DB.mdb["dups"].find(), key=lambda d: (d["_id"], d["label"]))
-        bad_file = home.rejected_folder / "dups_bad.csv"
+        # A table outside the default schema: its file is named by schema and table.
+        bad_file = home.rejected_folder / "e2e.dups_bad.csv"
         return run, session, documents, bad_file
 
     def check_run(self, run, session, documents, bad_file, rejected, stored_positions, stopped):

@@ -137,12 +137,12 @@ class SessionsTest(e.E2ETestCase):
 
         # Chinook has a track named "[Untitled]": a text in brackets is read as a JSON array, and
         # one that is not valid JSON fails its row, which goes to the rejected-row file of the
-        # query ("_bad.csv"); the item ends partly converted.
+        # query, named by its session file; the item ends partly converted.
         refused = [i for i, r in enumerate(rows, 1)
                    if r["track_name"].startswith("[") and r["track_name"].endswith("]")]
         self.assertEqual(len(refused), 1)
         converted = count - len(refused)
-        bad_file = self.home.rejected_folder / "_bad.csv"
+        bad_file = self.home.rejected_folder / "lines.ulq_bad.csv"
         self.assertExit(run, 5)
         self.assertLines(run, [str(session), "Start Convert"]
                          + [re.compile(r"^Set Value Error, at  Row %d, Col: 3 \[track_name\], "

@@ -1,0 +1,138 @@
+"""A wire-protocol proxy in front of the test FerretDB that changes what the server answers to
+chosen commands: it answers a command itself instead of passing it on (a drop the server refuses),
+or passes it on and rewrites the reply (an insert whose documents were stored but whose write
+concern was not met). Everything else goes through unchanged, byte for byte. FerretDB cannot be
+made to refuse a drop it would run, nor to miss a write concern, so these faults are produced here,
+at a known command, while the documents still land in the real server."""
+
+import socket
+import struct
+import threading
+
+import bson
+
+OP_MSG = 2013
+
+
+def _read_exactly(sock, count):
+    data = bytearray()
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return bytes(data)
+
+
+def _read_message(sock):
+    header = _read_exactly(sock, 16)
+    length, request_id, response_to, op_code = struct.unpack("<iiii", header)
+    return header + _read_exactly(sock, length - 16), request_id, op_code
+
+
+def _msg_body(message):
+    """The body document (section kind 0) of an OP_MSG message."""
+    flags = struct.unpack_from("<I", message, 16)[0]
+    end = len(message) - (4 if flags & 1 else 0)
+    pos = 20
+    while pos < end:
+        kind = message[pos]
+        pos += 1
+        size = struct.unpack_from("<i", message, pos)[0]
+        if kind == 0:
+            return bson.decode(message[pos:pos + size])
+        pos += size
+    return {}
+
+
+def _msg_reply(request_id, response_to, document):
+    payload = struct.pack("<I", 0) + b"\x00" + bson.encode(document)
+    return struct.pack("<iiii", 16 + len(payload), request_id, response_to, OP_MSG) + payload
+
+
+class MongoProxy:
+    """Listens on a free loopback port and forwards to upstream (host, port).
+
+    answer(command, body) -> a reply document to send instead of forwarding, or None;
+    rewrite(command, body, reply) -> the reply document to send back (after forwarding).
+    calls counts the OP_MSG commands by name."""
+
+    def __init__(self, upstream, answer=None, rewrite=None):
+        self.upstream = upstream
+        self.answer = answer or (lambda command, body: None)
+        self.rewrite = rewrite or (lambda command, body, reply: reply)
+        self.calls = {}
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(8)
+        self.port = self._listener.getsockname()[1]
+        self._closing = False
+        self._threads = []
+        self._sockets = []
+        self._lock = threading.Lock()
+        thread = threading.Thread(target=self._accept, daemon=True)
+        thread.start()
+        self._threads.append(thread)
+
+    def close(self):
+        self._closing = True
+        self._listener.close()
+        with self._lock:
+            for s in self._sockets:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _accept(self):
+        while not self._closing:
+            try:
+                client, _ = self._listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(self.upstream)
+            with self._lock:
+                self._sockets += [client, server]
+            thread = threading.Thread(target=self._serve, args=(client, server), daemon=True)
+            thread.start()
+            self._threads.append(thread)
+
+    def _serve(self, client, server):
+        try:
+            while True:
+                message, request_id, op_code = _read_message(client)
+                if op_code != OP_MSG:
+                    server.sendall(message)
+                    client.sendall(_read_message(server)[0])
+                    continue
+                body = _msg_body(message)
+                command = next(iter(body), "")
+                with self._lock:
+                    self.calls[command] = self.calls.get(command, 0) + 1
+                reply = self.answer(command, body)
+                if reply is not None:
+                    client.sendall(_msg_reply(900000 + request_id, request_id, reply))
+                    continue
+                server.sendall(message)
+                answer, answer_id, answer_op = _read_message(server)
+                if answer_op == OP_MSG:
+                    original = _msg_body(answer)
+                    changed = self.rewrite(command, body, dict(original))
+                    if changed != original:
+                        answer = _msg_reply(answer_id, request_id, changed)
+                client.sendall(answer)
+        except (EOFError, OSError):
+            pass
+        finally:
+            for s in (client, server):
+                try:
+                    s.close()
+                except OSError:
+                    pass
