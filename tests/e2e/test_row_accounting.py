@@ -177,7 +177,7 @@ class RowAccountingTest(e.E2ETestCase):
             "Total Convert Records: %d" % (4 + ITEMS), "End Convert",
             "Total 3 tables", "Converted 3 tables", "Succeeded 2 tables", "Failed (partly) 1 tables",
             "Failed (partly) tables:", re.compile(r"^DB: .*, Table: public\.orders$")])
-        self.assertEqual(e.messages(run.log)[-1].endswith("public.orders"), True, run.describe())
+        self.assertTrue(e.messages(run.log)[-1].endswith("public.orders"), run.describe())
 
         # Many tables into one: the first table is empty, the collection is still replaced.
         DB.mdb["combined"].insert_one({"id": -1, "marker": "replaced"})
