@@ -3,9 +3,9 @@
 
 #include "app/Brannoc.h"
 #include "app/CmdLineProcessor.h"
+#include "app/base/AppSettings.h"
 #include "app/base/Exception.h"
 #include "app/base/Log.h"
-#include "app/base/AppSettings.h"
 
 int main(int argc, char** argv) {
   using namespace vod;

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
+#include "app/CmdLineProcessor.h"
 #include "app/base/AppInstance.h"
 #include "app/base/AppSettings.h"
-#include "app/CmdLineProcessor.h"
 #include "app/base/Exception.h"
 #include "app/base/Folders.h"
 

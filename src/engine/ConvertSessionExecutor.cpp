@@ -10,9 +10,9 @@
 #include "app/base/TextUtils.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertItem.h"
-#include "engine/DataWriter.h"
 #include "engine/GridDataConverter.h"
 #include "engine/Outputer.h"
+#include "engine/contract/DataWriter.h"
 #include "session/ConvertSession.h"
 
 namespace vod {

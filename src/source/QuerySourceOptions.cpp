@@ -5,8 +5,8 @@
 #include "source/DBObjectFactory.h"
 #include "source/DBTableStruct.h"
 #include "source/SourceQueryOptions.h"
-#include "source/TableStruct.h"
 #include "source/UniDBReader.h"
+#include "source/types/TableStruct.h"
 
 namespace vod {
 

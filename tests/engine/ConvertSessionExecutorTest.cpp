@@ -259,7 +259,7 @@ TEST_F(ExecutorTest, ASourceThatBreaksOffFailsItsItemAndTheRowsItGaveCount) {
                          "Total Convert Records: 14", "End Convert", "Total 2 tables",
                          "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
                          "Failed (partly) tables:", "DB: memory, Table: public.t2"}));
-  const std::vector<TStringList>& stored = StoreCollections()["all"].Documents;
+  const std::vector<TStringList>& stored = ValuesOf(MemCollections()["all"]);
   ASSERT_EQ(stored.size(), 14u);
   EXPECT_EQ(stored.back(), (TStringList{"112", "r"}));
 }
