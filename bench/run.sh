@@ -59,7 +59,9 @@ fi
 # ------------------------------------------------------------------------------ build
 note "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-has_target() { ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$2:"; }
+# grep -c reads the whole list: grep -q would stop early and, under pipefail, ninja's SIGPIPE
+# would make a present target look missing.
+has_target() { [ "$(ninja -C "$1" -t targets all 2>/dev/null | grep -c "^$2:")" -gt 0 ]; }
 
 PROGRAM=""
 if has_target "$BUILD" vodrelle; then
