@@ -142,19 +142,29 @@ int TBrannoc::RunGui() {
 
 std::string TBrannoc::GetSystemInfo() const {
   std::string info = TConvertApp::GetSystemInfo();
+  for (const std::string& line : {SourceVersionLine(), TargetVersionLine()})
+    if (!line.empty()) info += "\r\n" + line;
+  return info;
+}
+
+std::string TBrannoc::SourceVersionLine() const {
   try {
     if (DBObjectFactory && DBObjectFactory->GetConnection().Connected())
-      info += "\r\nSource DB Version: " +
-              DBObjectFactory->GetConnection().ExecuteScalar("select version()").value_or("");
+      return "Source DB Version: " +
+             DBObjectFactory->GetConnection().ExecuteScalar("select version()").value_or("");
   } catch (const std::exception&) {
     // A connection that fails now adds no version line.
   }
+  return "";
+}
+
+std::string TBrannoc::TargetVersionLine() const {
   try {
     if (MongoObjectFactory && MongoObjectFactory->GetConnection().Ping())
-      info += "\r\nDest DB Version: " + MongoObjectFactory->GetConnection().BuildInfo();
+      return "Dest DB Version: " + MongoObjectFactory->GetConnection().BuildInfo();
   } catch (const std::exception&) {
   }
-  return info;
+  return "";
 }
 
 std::unique_ptr<TVodrelle> TVodrelle::Create(const std::string& programPath, TStringList params) {

@@ -21,7 +21,14 @@ class TBrannoc : public TConvertApp {
   // Loads the windowed front end (a separate library, so that the command-line mode never needs
   // a display or the GUI toolkit) and runs it.
   int RunGui() override;
+  // The base lines, then SourceVersionLine and TargetVersionLine when they are not empty.
   std::string GetSystemInfo() const override;
+  // "Source DB Version: " + the server's version text while the source connection is open,
+  // else empty. Touches the source connection only.
+  std::string SourceVersionLine() const;
+  // "Dest DB Version: " + the JSON reply to buildInfo while the MongoDB connection answers,
+  // else empty. Touches the MongoDB connection only.
+  std::string TargetVersionLine() const;
   void CreateObjectFactories() override;
   void FreeObjectFactories() override;
   void CreateSessionObjectFactory() override;

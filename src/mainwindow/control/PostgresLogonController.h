@@ -1,0 +1,62 @@
+#pragma once
+
+#include "mainwindow/control/LogonFormController.h"
+
+namespace vod {
+
+class TDBLogon;
+class TPostgresDBLogonOption;
+
+// What the PostgreSQL logon form shows, control by control.
+struct TPostgresLogonFields {
+  std::string Server = "127.0.0.1";
+  int Port = 5432;
+  std::string Username;
+  std::string Password;
+  bool SavePassword = false;
+  std::string Database = "postgres";
+  bool UseUnicode = true;
+  bool UseSSH = false;
+  std::string SSHHost;
+  int SSHPort = 22;
+  std::string SSHUserName;
+  std::string SSHPassword;
+  bool SSHSavePassword = false;
+};
+
+// The logic of the PostgreSQL logon form on top of the source logon (TDBLogon): the connect
+// step, directly or through the SSH tunnel, whose unknown host key is asked about on the owner's
+// thread; the logon is saved in the per-user store under its logon name and becomes the last one.
+class TPostgresLogonController : public TLogonFormController {
+ public:
+  TPostgresLogonController(TDBLogon& logon, TJobRunner& runner, TDialogFactory& dialogs);
+  ~TPostgresLogonController() override;
+
+  bool Connect() override;
+  void Disconnect(std::function<void()> done = {}) override;
+  // Without touching the logon's connection: a connection of its own (and a tunnel of its own
+  // when the SSH tunnel is used) to the database as libpq defaults it, else "postgres", else
+  // "template1".
+  bool ListDatabases(std::function<void(const TStringList&)> done) override;
+
+  TPostgresLogonFields Fields;
+
+ protected:
+  TStringList ListSaved() const override;
+  std::string ReadLastLogonName() const override;
+  void LoadSaved(const std::string& logonName) override;
+  void SetServerText(const std::string& server) override { Fields.Server = server; }
+  bool ServerEmpty() const override { return Trim(Fields.Server).empty(); }
+
+ private:
+  std::function<bool(const std::string&)> HostKeyQuestion();
+
+  TDBLogon& logon_;
+};
+
+// Copies the fields into a PostgreSQL logon option: Username, Password, Server and Database
+// trimmed, Port as typed, UseUnicode "True"/"False", and the SSH settings.
+void FieldsToOption(const TPostgresLogonFields& fields, TPostgresDBLogonOption& option);
+void OptionToFields(const TPostgresDBLogonOption& option, TPostgresLogonFields& fields);
+
+}  // namespace vod
