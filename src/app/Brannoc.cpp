@@ -122,16 +122,30 @@ int TBrannoc::RunCommandLine() {
 }
 
 int TBrannoc::RunGui() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+    std::cerr << "vodrelle: the windowed mode needs a display (DISPLAY or WAYLAND_DISPLAY is not "
+                 "set); run with parameters for the command-line mode, see vodrelle --help\n";
+    return ExitFailure;
+  }
   const std::string library = ProgramFolder() + VOD_GUI_LIBRARY_NAME;
-  void* handle = FileExists(library) ? dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (!FileExists(library)) {
+    std::cerr << "vodrelle: the windowed front end \"" << library
+              << "\" is not installed; run with parameters for the command-line mode, see "
+                 "vodrelle --help\n";
+    return ExitFailure;
+  }
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto entry =
       handle ? reinterpret_cast<TVodrelleRunGui>(dlsym(handle, VOD_GUI_ENTRY_NAME)) : nullptr;
-  if (!entry || ((!display || !*display) && (!wayland || !*wayland))) {
-    std::cerr << "vodrelle: the windowed mode needs a display and the main window "
-                 "(this build has no windowed front end); run with parameters for the "
-                 "command-line mode, see vodrelle --help\n";
+  if (!entry) {
+    // dlerror names what is missing, such as the Qt libraries.
+    const char* why = dlerror();
+    std::cerr << "vodrelle: the windowed front end cannot be loaded: " << (why ? why : "unknown")
+              << "\n";
     if (handle) dlclose(handle);
     return ExitFailure;
   }

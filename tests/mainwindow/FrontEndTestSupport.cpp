@@ -4,7 +4,14 @@
 
 namespace vod::test {
 
+bool TManualJobRunner::Busy() const {
+  for (const auto& job : jobs_)
+    if (job.second) return true;
+  return false;
+}
+
 void TManualJobRunner::Post(TWork work, TDone done) {
+  if (!done) done = [](const std::optional<std::string>&) {};
   const bool wasBusy = Busy();
   jobs_.emplace_back(std::move(work), std::move(done));
   if (!wasBusy && OnBusyChanged) OnBusyChanged(true);
@@ -16,7 +23,7 @@ void TManualJobRunner::Flush() {
     const std::optional<std::string> error = RunCatching(job.first);
     if (job.second) job.second(error);
     jobs_.pop_front();
-    if (jobs_.empty() && OnBusyChanged) OnBusyChanged(false);
+    if (job.second && !Busy() && OnBusyChanged) OnBusyChanged(false);
   }
 }
 

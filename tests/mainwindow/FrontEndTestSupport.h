@@ -23,12 +23,14 @@ namespace vod::test {
 class TManualJobRunner : public TJobRunner {
  public:
   void Post(TWork work, TDone done) override;
-  bool Busy() const override { return !jobs_.empty(); }
+  void PostQuiet(TWork work) override { jobs_.emplace_back(std::move(work), nullptr); }
+  bool Busy() const override;
   bool AskOwner(const std::function<bool()>& question) override { return question(); }
   // Runs every held job (and those they post) in order.
   void Flush();
 
  private:
+  // A job without `done` is quiet: it does not count as busy.
   std::deque<std::pair<TWork, TDone>> jobs_;
 };
 

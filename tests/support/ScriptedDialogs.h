@@ -29,7 +29,7 @@ class TScriptedDialogs : public TDialogFactory {
   };
 
   void ShowMessage(const std::string& text) override;
-  void ShowError(const std::string& text, const std::string& caption) override;
+  void ShowError(const std::string& text, const std::string& caption = "") override;
   bool Confirm(const std::string& question) override;
   bool AskYesNo(const std::string& question) override;
   std::optional<std::string> AskOpenFileName(const TFileDialogRequest& request) override;

@@ -15,6 +15,10 @@ std::optional<std::string> RunCatching(const std::function<void()>& work) {
   }
 }
 
+void TInlineJobRunner::PostQuiet(TWork work) {
+  RunCatching(work);
+}
+
 void TInlineJobRunner::Post(TWork work, TDone done) {
   struct TDepth {
     TInlineJobRunner& runner;

@@ -27,6 +27,9 @@ class TJobRunner {
   virtual ~TJobRunner() = default;
 
   virtual void Post(TWork work, TDone done) = 0;
+  // Bookkeeping that takes no time (recording a selection on a connection's objects): runs in
+  // turn with the other work, has no result, and does not make the runner busy.
+  virtual void PostQuiet(TWork work) = 0;
   // Whether posted work has not delivered its `done` yet (owner's thread).
   virtual bool Busy() const = 0;
   // Called from inside work: runs the question on the owner's thread (where dialogs may be
@@ -41,6 +44,7 @@ class TJobRunner {
 class TInlineJobRunner : public TJobRunner {
  public:
   void Post(TWork work, TDone done) override;
+  void PostQuiet(TWork work) override;
   bool Busy() const override { return depth_ > 0; }
   bool AskOwner(const std::function<bool()>& question) override { return question(); }
 

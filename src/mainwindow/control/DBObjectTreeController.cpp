@@ -68,9 +68,12 @@ void TDBObjectTreeController::Load(bool withSchemas, std::string rootText) {
         fill.schema = schema;
         fill.supportsSchemas = dictionary.SupportsSchemas();
         if (withSchemas) {
+          // A new logon starts in the server's default schema; what was chosen on an earlier
+          // connection may not exist on this one.
+          dictionary.CurrentSchema.clear();
+          dictionary.CurrentObject.clear();
           if (fill.supportsSchemas) fill.schemas = dictionary.GetSchemas();
-          fill.schema = !dictionary.CurrentSchema.empty() ? dictionary.CurrentSchema
-                                                          : dictionary.GetDefaultSchema();
+          fill.schema = dictionary.GetDefaultSchema();
         }
         fill.content =
             SourceTree(withSchemas ? dictionary.GetConnectionName() : rootText,
@@ -110,7 +113,7 @@ void TDBObjectTreeController::Select(const TObjectTreeNode& node) {
   if (node.Level != 3) return;
   TDBObjectFactory* factory = &factory_;
   const std::string name = node.Name;
-  runner_.Post([factory, name] { factory->GetDictionary().CurrentObject = name; }, {});
+  runner_.PostQuiet([factory, name] { factory->GetDictionary().CurrentObject = name; });
 }
 
 bool TDBObjectTreeController::CheckTableSelected() {

@@ -16,8 +16,9 @@ class TDBObjectTreeController : public TObjectTreeController {
 
   TDBObjectTreeController(TDBObjectFactory& factory, TJobRunner& runner, TDialogFactory& dialogs);
 
-  // After logon: the schema list, the current schema (the catalogue's when one was chosen, else
-  // the server's default), its tables and views under the connection's logon name.
+  // After logon: the schema list, the server's default schema (the catalogue's current schema
+  // and object of an earlier logon are forgotten), its tables and views under the connection's
+  // logon name.
   void Fill();
   void Refresh() override;
   void Clear() override;

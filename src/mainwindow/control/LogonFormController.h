@@ -36,8 +36,10 @@ class TLogonFormController {
   virtual bool Connect() = 0;
   virtual void Disconnect(std::function<void()> done = {}) = 0;
   // Lists the server's databases through a connection of its own, with the fields as they
-  // stand. A failure is shown and `done` is not called. False when the server box is empty.
-  virtual bool ListDatabases(std::function<void(const TStringList&)> done) = 0;
+  // stand. A failure is shown and `failed` runs instead of `done`. False when the server box is
+  // empty.
+  virtual bool ListDatabases(std::function<void(const TStringList&)> done,
+                             std::function<void()> failed = {}) = 0;
 
   // Whether the database drop-down must be refilled before it opens: on the first drop-down
   // and whenever the database text changed since the last fill.

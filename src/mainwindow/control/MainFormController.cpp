@@ -86,8 +86,16 @@ TMainFormController::TMainFormController(TBrannoc& app, TJobRunner& sourceRunner
   const auto report = [this](const std::string& message) { ReportError(message); };
   sourceTree_->OnError = report;
   targetTree_->OnError = report;
-  sourceTree_->OnChanged = [this] { StateChanged(); };
-  targetTree_->OnChanged = [this] { StateChanged(); };
+  sourceTree_->OnChanged = [this] {
+    if (OnSourceTreeChanged) OnSourceTreeChanged();
+    StateChanged();
+  };
+  targetTree_->OnChanged = [this] {
+    if (OnTargetTreeChanged) OnTargetTreeChanged();
+    StateChanged();
+  };
+  sourceTree_->OnSelectionChanged = [this] { StateChanged(); };
+  targetTree_->OnSelectionChanged = [this] { StateChanged(); };
   sourceRunner_.OnBusyChanged = [this](bool) { StateChanged(); };
   targetRunner_.OnBusyChanged = [this](bool) { StateChanged(); };
 

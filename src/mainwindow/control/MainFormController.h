@@ -114,6 +114,9 @@ class TMainFormController {
 
   // Enabled states or captions may have changed.
   std::function<void()> OnStateChanged;
+  // A tree's content changed (before OnStateChanged).
+  std::function<void()> OnSourceTreeChanged;
+  std::function<void()> OnTargetTreeChanged;
   // Logged off: the child windows of both managers close.
   std::function<void()> OnLoggedOff;
   // A failure of a tree's catalogue read or drop, or of a handler: the application's error

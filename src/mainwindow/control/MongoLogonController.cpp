@@ -103,7 +103,8 @@ void TMongoLogonController::Disconnect(std::function<void()> done) {
       });
 }
 
-bool TMongoLogonController::ListDatabases(std::function<void(const TStringList&)> done) {
+bool TMongoLogonController::ListDatabases(std::function<void(const TStringList&)> done,
+                                          std::function<void()> failed) {
   if (!CheckServer()) return false;
   auto option = std::make_shared<TMongoLogonOption>();
   FieldsToOption(Fields, *option);
@@ -124,7 +125,10 @@ bool TMongoLogonController::ListDatabases(std::function<void(const TStringList&)
         DatabasesListed(text);
         if (done) done(names);
       },
-      [this](const std::string& error) { dialogs_.ShowError(error); });
+      [this, failed = std::move(failed)](const std::string& error) {
+        dialogs_.ShowError(error);
+        if (failed) failed();
+      });
   return true;
 }
 

@@ -36,7 +36,8 @@ class TMongoLogonController : public TLogonFormController {
   void Disconnect(std::function<void()> done = {}) override;
   // A connection of its own to the database "admin" (authenticating against the authentication
   // database when one is given, else "admin").
-  bool ListDatabases(std::function<void(const TStringList&)> done) override;
+  bool ListDatabases(std::function<void(const TStringList&)> done,
+                     std::function<void()> failed = {}) override;
 
   // Takes host, port, database, user, password, authentication database and TLS settings from
   // a mongodb:// connection string. Shows the error and returns false when the string is not

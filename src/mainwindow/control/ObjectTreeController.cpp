@@ -9,6 +9,12 @@ void TObjectTreeController::Clear() {
   SetContent({});
 }
 
+void TObjectTreeController::Select(const TObjectTreeNode& node) {
+  if (node == selected_) return;
+  selected_ = node;
+  if (OnSelectionChanged) OnSelectionChanged();
+}
+
 std::string TObjectTreeController::SelectedIn(int group) const {
   return selected_.Level == 3 && selected_.Group == group ? selected_.Name : std::string();
 }

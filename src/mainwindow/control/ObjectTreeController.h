@@ -25,7 +25,7 @@ class TObjectTreeController {
   virtual void Refresh() = 0;
   // Empties the tree (after logoff).
   virtual void Clear();
-  virtual void Select(const TObjectTreeNode& node) { selected_ = node; }
+  virtual void Select(const TObjectTreeNode& node);
 
   const TObjectTreeContent& Content() const { return content_; }
   const TObjectTreeNode& Selected() const { return selected_; }
@@ -35,6 +35,8 @@ class TObjectTreeController {
 
   // The content changed (owner's thread).
   std::function<void()> OnChanged;
+  // Another node was selected.
+  std::function<void()> OnSelectionChanged;
   // A failed catalogue read or drop; by default shown as an error box.
   std::function<void(const std::string& message)> OnError;
 

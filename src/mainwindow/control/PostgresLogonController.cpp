@@ -145,7 +145,8 @@ TStringList ListServerDatabases(const TPostgresDBLogonOption& option,
 
 }  // namespace
 
-bool TPostgresLogonController::ListDatabases(std::function<void(const TStringList&)> done) {
+bool TPostgresLogonController::ListDatabases(std::function<void(const TStringList&)> done,
+                                             std::function<void()> failed) {
   if (!CheckServer()) return false;
   auto option = std::make_shared<TPostgresDBLogonOption>();
   FieldsToOption(Fields, *option);
@@ -157,7 +158,10 @@ bool TPostgresLogonController::ListDatabases(std::function<void(const TStringLis
         DatabasesListed(text);
         if (done) done(names);
       },
-      [this](const std::string& error) { dialogs_.ShowError(error); });
+      [this, failed = std::move(failed)](const std::string& error) {
+        dialogs_.ShowError(error);
+        if (failed) failed();
+      });
   return true;
 }
 

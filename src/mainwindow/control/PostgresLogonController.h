@@ -37,7 +37,8 @@ class TPostgresLogonController : public TLogonFormController {
   // Without touching the logon's connection: a connection of its own (and a tunnel of its own
   // when the SSH tunnel is used) to the database as libpq defaults it, else "postgres", else
   // "template1".
-  bool ListDatabases(std::function<void(const TStringList&)> done) override;
+  bool ListDatabases(std::function<void(const TStringList&)> done,
+                     std::function<void()> failed = {}) override;
 
   TPostgresLogonFields Fields;
 

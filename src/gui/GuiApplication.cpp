@@ -1,0 +1,34 @@
+#include "gui/GuiApplication.h"
+
+#include "app/Exception.h"
+#include "gui/Icons.h"
+
+namespace vod {
+
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  PrepareGuiApplication(*this);
+}
+
+bool TGuiApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& error) {
+    if (OnUnexpectedError) OnUnexpectedError(error);
+  } catch (...) {
+    if (OnUnexpectedError) OnUnexpectedError(Exception("Unknown error."));
+  }
+  return false;
+}
+
+void PrepareGuiApplication(QApplication& application) {
+  application.setApplicationName(QStringLiteral("Vodrelle"));
+  application.setApplicationDisplayName(QStringLiteral("Vodrelle"));
+  application.setOrganizationName(QStringLiteral("Quendrix"));
+  application.setWindowIcon(AppIcon(TIconKind::Import));
+  // Passwords show one "*" per character.
+  application.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+}
+
+}  // namespace vod

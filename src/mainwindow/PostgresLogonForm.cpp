@@ -1,0 +1,138 @@
+#include "mainwindow/PostgresLogonForm.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "mainwindow/FormControls.h"
+
+namespace vod {
+
+TPostgresLogonForm::TPostgresLogonForm(TPostgresLogonController& controller, QWidget* parent)
+    : TLogonForm(controller, parent), controller_(controller) {
+  setObjectName(QStringLiteral("PostgresLogonForm"));
+  pgcLogon_ = new QTabWidget(this);
+  pgcLogon_->setObjectName(QStringLiteral("pgcLogon"));
+  pgcLogon_->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
+  pgcLogon_->addTab(BuildSSHTab(), QStringLiteral("SSH Tunnel"));
+  BuildForm(pgcLogon_);
+  setTabOrder(edServer_, edtPort_);
+  setTabOrder(edtPort_, edUsername_);
+  setTabOrder(edUsername_, edPassword_);
+  setTabOrder(edPassword_, chkSavePassword_);
+  setTabOrder(chkSavePassword_, cbbDatabase_);
+  setTabOrder(cbbDatabase_, chkUseUnicode_);
+  ShowFields();
+}
+
+QWidget* TPostgresLogonForm::BuildDatabaseTab() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsDatabase"));
+  edServer_ = NewEdit(page, "edServer");
+  edtPort_ = NewPortEdit(page, "edtPort", 5432);
+  edUsername_ = NewEdit(page, "edUsername");
+  edPassword_ = NewEdit(page, "edPassword", true);
+  chkSavePassword_ = NewCheck(page, "chkSavePassword", "Save Password");
+  cbbDatabase_ = new TDatabaseComboBox(page);
+  cbbDatabase_->setObjectName(QStringLiteral("cbbDatabase"));
+  cbbDatabase_->setEditable(true);
+  cbbDatabase_->setInsertPolicy(QComboBox::NoInsert);
+  cbbDatabase_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  chkUseUnicode_ = NewCheck(page, "chkUseUnicode", "Use Unicode");
+
+  auto* form = new QFormLayout(page);
+  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form->addRow(NewLabel(page, "Server", edServer_), edServer_);
+  form->addRow(NewLabel(page, "Port", edtPort_), edtPort_);
+  form->addRow(NewLabel(page, "Username", edUsername_), edUsername_);
+  form->addRow(NewLabel(page, "Password", edPassword_), edPassword_);
+  form->addRow(QString(), chkSavePassword_);
+  form->addRow(NewLabel(page, "Database", cbbDatabase_), cbbDatabase_);
+  form->addRow(QString(), chkUseUnicode_);
+  return page;
+}
+
+QWidget* TPostgresLogonForm::BuildSSHTab() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsSSH"));
+  chkUseSSH_ = NewCheck(page, "chkUseSSH", "Use SSH Tunnel");
+  sshFields_ = new QWidget(page);
+  edSSHHost_ = NewEdit(sshFields_, "edSSHHost");
+  edtSSHPort_ = NewPortEdit(sshFields_, "edtSSHPort", 22);
+  edSSHUserName_ = NewEdit(sshFields_, "edSSHUserName");
+  edSSHPassword_ = NewEdit(sshFields_, "edSSHPassword", true);
+  chkSSHSavePassword_ = NewCheck(sshFields_, "chkSSHSavePassword", "Save SSH Password");
+  auto* note = new QLabel(
+      QStringLiteral("The tunnel forwards a local port to the database port on the SSH server "
+                     "itself; the Server box is not used while the tunnel is on."),
+      sshFields_);
+  note->setObjectName(QStringLiteral("lblSSHNote"));
+  note->setWordWrap(true);
+  note->setEnabled(false);
+
+  auto* form = new QFormLayout(sshFields_);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form->addRow(NewLabel(sshFields_, "SSH Host", edSSHHost_), edSSHHost_);
+  form->addRow(NewLabel(sshFields_, "SSH Port", edtSSHPort_), edtSSHPort_);
+  form->addRow(NewLabel(sshFields_, "SSH Username", edSSHUserName_), edSSHUserName_);
+  form->addRow(NewLabel(sshFields_, "SSH Password", edSSHPassword_), edSSHPassword_);
+  form->addRow(QString(), chkSSHSavePassword_);
+  form->addRow(note);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(chkUseSSH_);
+  layout->addWidget(sshFields_);
+  layout->addStretch(1);
+  connect(chkUseSSH_, &QCheckBox::toggled, this, [this] { ShowSSHState(); });
+  return page;
+}
+
+void TPostgresLogonForm::ShowSSHState() {
+  sshFields_->setEnabled(chkUseSSH_->isChecked());
+}
+
+QWidget& TPostgresLogonForm::FirstField() const {
+  pgcLogon_->setCurrentIndex(0);
+  for (QLineEdit* edit : {edServer_, edUsername_, edPassword_})
+    if (edit->text().isEmpty()) return *edit;
+  return *edServer_;
+}
+
+void TPostgresLogonForm::ReadFields() {
+  TPostgresLogonFields& f = controller_.Fields;
+  f.Server = edServer_->text().toStdString();
+  f.Port = edtPort_->value();
+  f.Username = edUsername_->text().toStdString();
+  f.Password = edPassword_->text().toStdString();
+  f.SavePassword = chkSavePassword_->isChecked();
+  f.Database = cbbDatabase_->currentText().toStdString();
+  f.UseUnicode = chkUseUnicode_->isChecked();
+  f.UseSSH = chkUseSSH_->isChecked();
+  f.SSHHost = edSSHHost_->text().toStdString();
+  f.SSHPort = edtSSHPort_->value();
+  f.SSHUserName = edSSHUserName_->text().toStdString();
+  f.SSHPassword = edSSHPassword_->text().toStdString();
+  f.SSHSavePassword = chkSSHSavePassword_->isChecked();
+}
+
+void TPostgresLogonForm::ShowFields() {
+  const TPostgresLogonFields& f = controller_.Fields;
+  edServer_->setText(QString::fromStdString(f.Server));
+  edtPort_->setValue(f.Port);
+  edUsername_->setText(QString::fromStdString(f.Username));
+  edPassword_->setText(QString::fromStdString(f.Password));
+  chkSavePassword_->setChecked(f.SavePassword);
+  cbbDatabase_->setEditText(QString::fromStdString(f.Database));
+  chkUseUnicode_->setChecked(f.UseUnicode);
+  chkUseSSH_->setChecked(f.UseSSH);
+  edSSHHost_->setText(QString::fromStdString(f.SSHHost));
+  edtSSHPort_->setValue(f.SSHPort);
+  edSSHUserName_->setText(QString::fromStdString(f.SSHUserName));
+  edSSHPassword_->setText(QString::fromStdString(f.SSHPassword));
+  chkSSHSavePassword_->setChecked(f.SSHSavePassword);
+  ShowSSHState();
+}
+
+}  // namespace vod

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "mainwindow/LogonForm.h"
+#include "mainwindow/control/PostgresLogonController.h"
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+
+namespace vod {
+
+// The PostgreSQL logon form: "Server", "Port", "Username", "Password" with "Save Password",
+// "Database" and "Use Unicode" on the tab "Database"; the SSH tunnel on the tab "SSH Tunnel".
+class TPostgresLogonForm : public TLogonForm {
+  Q_OBJECT
+
+ public:
+  TPostgresLogonForm(TPostgresLogonController& controller, QWidget* parent = nullptr);
+  QWidget& FirstField() const override;
+
+ protected:
+  void ReadFields() override;
+  void ShowFields() override;
+  QLineEdit& ServerBox() const override { return *edServer_; }
+  TDatabaseComboBox& DatabaseBox() const override { return *cbbDatabase_; }
+
+ private:
+  QWidget* BuildDatabaseTab();
+  QWidget* BuildSSHTab();
+  void ShowSSHState();
+
+  TPostgresLogonController& controller_;
+  QTabWidget* pgcLogon_ = nullptr;
+  QLineEdit* edServer_ = nullptr;
+  QSpinBox* edtPort_ = nullptr;
+  QLineEdit* edUsername_ = nullptr;
+  QLineEdit* edPassword_ = nullptr;
+  QCheckBox* chkSavePassword_ = nullptr;
+  TDatabaseComboBox* cbbDatabase_ = nullptr;
+  QCheckBox* chkUseUnicode_ = nullptr;
+  QCheckBox* chkUseSSH_ = nullptr;
+  QLineEdit* edSSHHost_ = nullptr;
+  QSpinBox* edtSSHPort_ = nullptr;
+  QLineEdit* edSSHUserName_ = nullptr;
+  QLineEdit* edSSHPassword_ = nullptr;
+  QCheckBox* chkSSHSavePassword_ = nullptr;
+  QWidget* sshFields_ = nullptr;
+};
+
+}  // namespace vod
