@@ -692,13 +692,21 @@ class Home:
                    XDG_CACHE_HOME=str(self.root / "cache"), LC_ALL="C.UTF-8", LANG="C.UTF-8")
         return env
 
-    def run(self, args, log_name="run.log", cwd=None, with_log=True):
-        """Runs the program with args (plus logfile= unless with_log is False)."""
+    def run(self, args, log_name="run.log", cwd=None, with_log=True, program=None, env=None):
+        """Runs the program (or another copy of it) with args (plus logfile= unless with_log is
+        False); env adds to or (with value None) removes from the environment."""
         log_path = self.root / log_name if with_log else None
         if log_path is not None and log_path.exists():
             log_path.unlink()
         full = list(args) + (["logfile=" + str(log_path)] if with_log else [])
-        proc = subprocess.run([program_path()] + full, env=self.env(), cwd=str(cwd or self.root),
+        run_env = self.env()
+        for name, value in (env or {}).items():
+            if value is None:
+                run_env.pop(name, None)
+            else:
+                run_env[name] = value
+        proc = subprocess.run([program or program_path()] + full, env=run_env,
+                              cwd=str(cwd or self.root),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=PROGRAM_TIMEOUT)
         return Run(full, proc.returncode, proc.stdout.decode("utf-8", "replace"),
