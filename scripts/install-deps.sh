@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the project needs, and only what is missing:
-#   - the Debian packages of the toolchain, the libraries and the test servers;
+#   - the Debian packages of the toolchain, the libraries (Qt 6 for the windowed front end), the
+#     test servers and the screenshot script (Xvfb, openbox, xdotool, ImageMagick);
 #   - FerretDB v1.24.2 (MongoDB-compatible test server) built from its Go module;
 #   - the system user that the SSH tests log in as;
 #   - the throw-away account whose crontab the scheduled-task tests use.
@@ -38,6 +39,11 @@ PACKAGES=(
   python3-pymongo python3-psycopg2 python3-venv
   clang-format
   cron
+  # The windowed front end (Qt 6 Widgets; its offscreen platform plugin comes with it) and the
+  # screenshot script: a virtual X display, a small window manager for title bars, keyboard
+  # input and screen capture.
+  qt6-base-dev qt6-qpa-plugins
+  xvfb openbox xdotool imagemagick
 )
 
 is_installed() {

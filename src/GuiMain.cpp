@@ -35,7 +35,7 @@ extern "C" __attribute__((visibility("default"))) int vodrelle_run_gui(vod::TBra
   int code = 0;
   {
     TMainForm form(app, dialogs);
-    form.show();
+    form.showMaximized();
     // For the start-up test: the window came up, the library and Qt work; close again.
     if (const char* quit = std::getenv("VOD_GUI_QUIT_AFTER_START"); quit && *quit == '1')
       QTimer::singleShot(0, &form, [&form] { form.close(); });

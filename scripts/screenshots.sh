@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Pictures of the windowed front end, taken from the real program on a virtual X display:
+#
+#   bash scripts/screenshots.sh [output folder]
+#
+# Builds the program (build/release), starts throw-away PostgreSQL and FerretDB servers
+# (scripts/servers.sh), loads the Chinook sample into PostgreSQL (with two views and a second
+# schema) and copies its tables into MongoDB collections (psycopg2 and pymongo). Then, for
+# each screen size (VOD_SCREENSHOT_SIZES, default "1280x800 1920x1080"), it starts Xvfb with the
+# openbox window manager, runs vodrelle without parameters in a throw-away home folder, types the
+# logon with xdotool as a person would, and captures with ImageMagick's import:
+#
+#   <size>-01-logon-source.png       logon dialog, PostgreSQL tab, filled in
+#   <size>-02-logon-source-ssh.png   the same form's "SSH Tunnel" tab
+#   <size>-03-logon-target.png       logon dialog, MongoDB tab, after the source connected
+#   <size>-04-logon-connected.png    both connected, Ok ready
+#   <size>-05-start-dialog.png       "Start a task - Vodrelle" after the logon
+#   <size>-06-main-source-tree.png   main window, source tree expanded
+#   <size>-07-main-target-tree.png   main window, target tree expanded
+#   <size>-08-database-info.png      "Database Information"
+#   <size>-09-log-window.png         "Show Log" as a child window on its tab
+#   <size>-10-rename-dialog.png      "Rename Tab Name" for that tab (F2)
+#
+# Every picture is the whole screen; the folder is printed at the end (default
+# build/screenshots/<time>). Not part of the tests: it needs no assertion, it needs a person to
+# look at the pictures. Steps wait a moment for the program; VOD_SCREENSHOT_DELAY scales the waits
+# (default 1).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+OUT="${1:-$ROOT/build/screenshots/$(date +%Y%m%d-%H%M%S)}"
+SIZES="${VOD_SCREENSHOT_SIZES:-1280x800 1920x1080}"
+DELAY="${VOD_SCREENSHOT_DELAY:-1}"
+BUILD="$ROOT/build/release"
+PROGRAM="$BUILD/src/vodrelle"
+
+say() { printf 'screenshots: %s\n' "$*" >&2; }
+pause() { sleep "$(awk -v s="$1" -v d="$DELAY" 'BEGIN { print s * d }')"; }
+
+if [ "${VOD_SKIP_INSTALL:-0}" != "1" ]; then
+  bash "$ROOT/scripts/install-deps.sh"
+fi
+if ! command -v go >/dev/null 2>&1 && [ -x /usr/local/go/bin/go ]; then
+  export PATH="/usr/local/go/bin:$PATH"
+fi
+for tool in Xvfb openbox xdotool import; do
+  command -v "$tool" >/dev/null || { say "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+say "building in $BUILD"
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD" --target vodrelle -j "${VOD_BUILD_JOBS:-2}"
+mkdir -p "$OUT"
+
+# ------------------------------------------------------------------------------- servers, data
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/vod-screenshots-XXXXXX")"
+# A folder of its own: the servers may run as other system users.
+SERVER_DIR="$(mktemp -d "${TMPDIR:-/tmp}/vod-screenshot-servers-XXXXXX")"
+XPIDS=()
+cleanup() {
+  local rc=$?
+  for pid in "${XPIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  bash "$ROOT/scripts/servers.sh" stop "$SERVER_DIR" >/dev/null 2>&1 || true
+  rm -rf "$WORK" "$SERVER_DIR"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say "starting throw-away servers"
+bash "$ROOT/scripts/servers.sh" start "$SERVER_DIR" >/dev/null
+# shellcheck disable=SC1091
+source "$SERVER_DIR/env.sh"
+say "loading Chinook into PostgreSQL and converting it into MongoDB"
+PGPASSWORD="$VOD_TEST_PG_PASSWORD" PGOPTIONS="-c client_min_messages=warning" psql -X -q \
+  -h "$VOD_TEST_PG_HOST" -p "$VOD_TEST_PG_PORT" -U "$VOD_TEST_PG_USER" -d "$VOD_TEST_PG_DATABASE" \
+  -v ON_ERROR_STOP=1 -f "$ROOT/tests/data/fixtures/chinook/chinook.sql" >/dev/null
+PGPASSWORD="$VOD_TEST_PG_PASSWORD" psql -X -q -h "$VOD_TEST_PG_HOST" -p "$VOD_TEST_PG_PORT" \
+  -U "$VOD_TEST_PG_USER" -d chinook -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
+CREATE VIEW public.album_list AS
+  SELECT al.title AS album, ar.name AS artist FROM album al JOIN artist ar USING (artist_id);
+CREATE VIEW public.invoice_totals AS
+  SELECT customer_id, sum(total) AS total FROM invoice GROUP BY customer_id;
+CREATE SCHEMA sales;
+CREATE TABLE sales.leads (id int PRIMARY KEY, name text);
+SQL
+# Each table becomes a collection of the same name (copied with psycopg2 and pymongo).
+/usr/bin/python3 - <<'PY'
+import os
+
+import psycopg2
+import pymongo
+
+e = os.environ
+pg = psycopg2.connect(host=e["VOD_TEST_PG_HOST"], port=int(e["VOD_TEST_PG_PORT"]),
+                      user=e["VOD_TEST_PG_USER"], password=e["VOD_TEST_PG_PASSWORD"],
+                      dbname="chinook")
+client = pymongo.MongoClient(e["VOD_TEST_MONGO_HOST"], int(e["VOD_TEST_MONGO_PORT"]),
+                             username=e["VOD_TEST_MONGO_USER"],
+                             password=e["VOD_TEST_MONGO_PASSWORD"], authSource="admin")
+db = client["chinook"]
+with pg.cursor() as cur:
+    cur.execute("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                "AND table_type = 'BASE TABLE'")
+    for (table,) in cur.fetchall():
+        cur.execute('SELECT * FROM public."%s" LIMIT 200' % table)
+        names = [d[0] for d in cur.description]
+        docs = [{n: str(v) for n, v in zip(names, row) if v is not None} for row in cur.fetchall()]
+        if docs:
+            db[table].insert_many(docs)
+PY
+
+# ------------------------------------------------------------------------------- pictures
+free_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
+  done
+  return 1
+}
+
+shoot() {
+  import -display "$DISPLAY" -window root "$OUT/$SIZE-$1.png"
+  say "  $SIZE-$1.png"
+}
+
+# Waits until a window with this title exists (at most 30 s).
+wait_window() {
+  timeout 30 xdotool search --sync --name "$1" >/dev/null ||
+    { say "no window \"$1\" appeared"; shoot "missing-window"; exit 1; }
+}
+
+type_text() { xdotool type --delay 15 -- "$1"; }
+key() { xdotool key --delay 60 "$@"; }
+
+for SIZE in $SIZES; do
+  say "$SIZE"
+  N="$(free_display)"
+  export DISPLAY=":$N"
+  Xvfb "$DISPLAY" -screen 0 "${SIZE}x24" -nolisten tcp >"$WORK/xvfb-$N.log" 2>&1 &
+  XPIDS+=($!)
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >"$WORK/openbox-$N.log" 2>&1 &
+  XPIDS+=($!)
+  pause 1
+  HOME_DIR="$WORK/home-$SIZE"
+  mkdir -p "$HOME_DIR/config" "$HOME_DIR/runtime"
+  chmod 700 "$HOME_DIR/runtime"
+  HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_RUNTIME_DIR="$HOME_DIR/runtime" \
+    QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/vodrelle-$SIZE.log" 2>&1 &
+  APP=$!
+  XPIDS+=($APP)
+
+  wait_window "Vodrelle Logon"
+  pause 1.5
+  # The focus is on the first empty box, Username; Server and Port are two boxes before it.
+  key shift+Tab shift+Tab ctrl+a
+  type_text "$VOD_TEST_PG_HOST"
+  key Tab ctrl+a
+  type_text "$VOD_TEST_PG_PORT"
+  key Tab
+  type_text "$VOD_TEST_PG_USER"
+  key Tab
+  type_text "$VOD_TEST_PG_PASSWORD"
+  key Tab space Tab ctrl+a
+  type_text "chinook"
+  pause 0.5
+  shoot 01-logon-source
+  key ctrl+Tab
+  pause 0.5
+  shoot 02-logon-source-ssh
+  key ctrl+shift+Tab
+  pause 0.3
+  key Return
+  # Connected, the MongoDB tab comes forward with the focus on its Server box.
+  pause 3
+  key ctrl+a
+  type_text "$VOD_TEST_MONGO_HOST"
+  key Tab ctrl+a
+  type_text "$VOD_TEST_MONGO_PORT"
+  key Tab
+  type_text "$VOD_TEST_MONGO_USER"
+  key Tab
+  type_text "$VOD_TEST_MONGO_PASSWORD"
+  key Tab space Tab
+  type_text "admin"
+  key Tab ctrl+a
+  type_text "chinook"
+  pause 0.5
+  shoot 03-logon-target
+  key Return
+  pause 3
+  shoot 04-logon-connected
+  key Return
+  wait_window "Start a task - Vodrelle"
+  pause 2
+  shoot 05-start-dialog
+  key Escape
+  pause 1
+  shoot 06-main-source-tree
+  # Ctrl+Tab turns the page of the tab widget that holds the focus.
+  key ctrl+Tab
+  pause 1
+  shoot 07-main-target-tree
+  key ctrl+shift+Tab
+  # The Database menu opens on Logoff (Logon is disabled); one down is Database Information.
+  key alt+d Down Return
+  wait_window "Database Information"
+  pause 2
+  shoot 08-database-info
+  key Escape
+  pause 0.5
+  # The Help menu opens on Show Log (Content is not available yet).
+  key alt+h Return
+  pause 1.5
+  shoot 09-log-window
+  key F2
+  wait_window "Rename Tab Name"
+  pause 0.5
+  shoot 10-rename-dialog
+  key Escape
+  pause 0.3
+  key ctrl+q
+  for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
+  kill "$APP" 2>/dev/null || true
+  for pid in "${XPIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  XPIDS=()
+  wait 2>/dev/null || true
+done
+
+say "pictures in $OUT"
+echo "$OUT"
