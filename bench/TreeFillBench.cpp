@@ -19,13 +19,13 @@
 #include "app/Log.h"
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
+#include "gui/control/DialogFactory.h"
+#include "gui/control/JobRunner.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ObjectViews.h"
 #include "mainwindow/control/DBObjectTreeController.h"
 #include "mainwindow/control/MainFormController.h"
 #include "mainwindow/control/PostgresLogonController.h"
-#include "gui/control/DialogFactory.h"
-#include "gui/control/JobRunner.h"
 #include "source/UniConnection.h"
 
 namespace {
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   logon.Fields.Password = Env("VOD_PG_PASSWORD");
   logon.Fields.Database = database;
   logon.Connect();
-  while (logon.State() == TLogonState::Connecting) application.processEvents(QEventLoop::WaitForMoreEvents);
+  while (logon.State() == TLogonState::Connecting)
+    application.processEvents(QEventLoop::WaitForMoreEvents);
   if (!logon.Connected()) return 1;
 
   TDBObjectView& view = form.SourceView();
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
       application.processEvents(QEventLoop::WaitForMoreEvents);
   };
   controller.SourceTree().Fill();
-  while (!controller.SourceTree().Filled()) application.processEvents(QEventLoop::WaitForMoreEvents);
+  while (!controller.SourceTree().Filled())
+    application.processEvents(QEventLoop::WaitForMoreEvents);
 
   std::vector<double> catalogue;
   std::vector<double> total;
@@ -135,9 +137,11 @@ int main(int argc, char** argv) {
   std::sort(catalogue.begin(), catalogue.end());
   std::sort(total.begin(), total.end());
   const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
-  std::printf("tree fill of %d tables, %d rounds: median %.0f ms (until the model holds the names %.0f ms), "
-              "best %.0f ms, worst %.0f ms\n",
-              tables, rounds, median(total), median(catalogue), total.front(), total.back());
+  std::printf(
+      "tree fill of %d tables, %d rounds: median %.0f ms (until the model holds the names %.0f "
+      "ms), "
+      "best %.0f ms, worst %.0f ms\n",
+      tables, rounds, median(total), median(catalogue), total.front(), total.back());
   logon.Disconnect();
   while (form.SourceRunner().Busy()) application.processEvents(QEventLoop::WaitForMoreEvents);
   return 0;

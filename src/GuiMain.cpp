@@ -26,8 +26,7 @@ extern "C" __attribute__((visibility("default"))) int vodrelle_run_gui(vod::TBra
       dialogs.ShowError(message);
     else
       QMetaObject::invokeMethod(
-          &application, [&dialogs, message] { dialogs.ShowError(message); },
-          Qt::QueuedConnection);
+          &application, [&dialogs, message] { dialogs.ShowError(message); }, Qt::QueuedConnection);
   });
   application.OnUnexpectedError = [&app](const std::exception& error) {
     app.HandleException(error);

@@ -56,7 +56,8 @@ void Grid(QPainter& p, const QColor& header, bool dashed) {
   p.setBrush(header);
   p.drawRect(QRectF(rect.left(), rect.top(), rect.width(), 11));
   p.setPen(QPen(QColor(120, 120, 140), 2));
-  for (qreal y = rect.top() + 22; y < rect.bottom(); y += 11) p.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
+  for (qreal y = rect.top() + 22; y < rect.bottom(); y += 11)
+    p.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
   p.drawLine(QPointF(rect.left() + 18, rect.top() + 11), QPointF(rect.left() + 18, rect.bottom()));
 }
 

@@ -39,7 +39,8 @@ QModelIndex TObjectTreeModel::ItemIndex(int group, const std::string& name) cons
 
 QModelIndex TObjectTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
-  if (!parent.isValid()) return row == 0 && !content_.Empty() ? createIndex(0, 0, RootId) : QModelIndex();
+  if (!parent.isValid())
+    return row == 0 && !content_.Empty() ? createIndex(0, 0, RootId) : QModelIndex();
   if (parent.internalId() == RootId)
     return row < static_cast<int>(content_.Groups.size()) ? createIndex(row, 0, GroupId)
                                                           : QModelIndex();
@@ -78,7 +79,8 @@ TObjectTreeNode TObjectTreeModel::NodeOf(const QModelIndex& index) const {
     return {2, index.row(), content_.Groups[static_cast<std::size_t>(index.row())].Text};
   const int group = static_cast<int>(index.internalId() - FirstItemId);
   return {3, group,
-          content_.Groups[static_cast<std::size_t>(group)].Items[static_cast<std::size_t>(index.row())]};
+          content_.Groups[static_cast<std::size_t>(group)]
+              .Items[static_cast<std::size_t>(index.row())]};
 }
 
 QIcon TObjectTreeModel::Image(int index) const {

@@ -74,10 +74,8 @@ void TBrannocLogonForm::InitForms() {
 
 void TBrannocLogonForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  pgcDB_->setCurrentIndex(controller_.SourceLogon().Connected() &&
-                                  !controller_.TargetLogon().Connected()
-                              ? 1
-                              : 0);
+  pgcDB_->setCurrentIndex(
+      controller_.SourceLogon().Connected() && !controller_.TargetLogon().Connected() ? 1 : 0);
   UpdateDefaultButton();
   QTimer::singleShot(0, this, [this] { FocusFirstField(); });
 }

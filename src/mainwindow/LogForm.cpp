@@ -41,7 +41,8 @@ void TLogForm::Reload() {
   if (loaded_ && text == shown_) return;
   loaded_ = true;
   shown_ = text;
-  const bool atEnd = memLog_->verticalScrollBar()->value() == memLog_->verticalScrollBar()->maximum();
+  const bool atEnd =
+      memLog_->verticalScrollBar()->value() == memLog_->verticalScrollBar()->maximum();
   memLog_->setPlainText(UiText(text));
   if (atEnd) memLog_->verticalScrollBar()->setValue(memLog_->verticalScrollBar()->maximum());
 }

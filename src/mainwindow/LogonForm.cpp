@@ -1,15 +1,18 @@
 #include "mainwindow/LogonForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "gui/QtDialogFactory.h"
 #include "gui/control/DialogFactory.h"
+#include "mainwindow/FormControls.h"
 
 namespace vod {
 
@@ -34,6 +37,46 @@ TLogonForm::TLogonForm(TLogonFormController& controller, QWidget* parent)
     emit ConnectedToServer();
     if (controller_.Mode == TFormUseMode::fumSingleLogon) emit CloseRequested();
   };
+}
+
+void TLogonForm::AddCommonRows(QWidget* page, QFormLayout* form) {
+  const TLogonFields& fields = controller_.Common();
+  edServer_ = NewEdit(page, "edServer");
+  edtPort_ = NewPortEdit(page, "edtPort", fields.Port);
+  edUsername_ = NewEdit(page, "edUsername");
+  edPassword_ = NewEdit(page, "edPassword", true);
+  chkSavePassword_ = NewCheck(page, "chkSavePassword", "Save Password");
+  cbbDatabase_ = new TDatabaseComboBox(page);
+  cbbDatabase_->setObjectName(QStringLiteral("cbbDatabase"));
+  cbbDatabase_->setEditable(true);
+  cbbDatabase_->setInsertPolicy(QComboBox::NoInsert);
+  cbbDatabase_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form->addRow(NewLabel(page, "Server", edServer_), edServer_);
+  form->addRow(NewLabel(page, "Port", edtPort_), edtPort_);
+  form->addRow(NewLabel(page, "Username", edUsername_), edUsername_);
+  form->addRow(NewLabel(page, "Password", edPassword_), edPassword_);
+  form->addRow(QString(), chkSavePassword_);
+}
+
+void TLogonForm::ReadCommon() {
+  TLogonFields& f = controller_.Common();
+  f.Server = edServer_->text().toStdString();
+  f.Port = edtPort_->value();
+  f.Username = edUsername_->text().toStdString();
+  f.Password = edPassword_->text().toStdString();
+  f.SavePassword = chkSavePassword_->isChecked();
+  f.Database = cbbDatabase_->currentText().toStdString();
+}
+
+void TLogonForm::ShowCommon() {
+  const TLogonFields& f = controller_.Common();
+  edServer_->setText(QString::fromStdString(f.Server));
+  if (f.Port > 0) edtPort_->setValue(f.Port);
+  edUsername_->setText(QString::fromStdString(f.Username));
+  edPassword_->setText(QString::fromStdString(f.Password));
+  chkSavePassword_->setChecked(f.SavePassword);
+  cbbDatabase_->setEditText(QString::fromStdString(f.Database));
 }
 
 void TLogonForm::BuildForm(QWidget* fields) {
@@ -71,7 +114,7 @@ void TLogonForm::BuildForm(QWidget* fields) {
   connect(btnConnect_, &QPushButton::clicked, this, [this] { OnConnect(); });
   connect(cbbRecentDatabases_, qOverload<int>(&QComboBox::activated), this,
           [this](int index) { OnRecentChosen(index); });
-  connect(&DatabaseBox(), &TDatabaseComboBox::PopupRequested, this, [this] { OnDatabasePopup(); });
+  connect(cbbDatabase_, &TDatabaseComboBox::PopupRequested, this, [this] { OnDatabasePopup(); });
   SetFormUseMode(controller_.Mode);
 }
 
@@ -88,8 +131,7 @@ void TLogonForm::SetFormUseMode(TFormUseMode mode) {
   // Embedded in the logon dialog, the dialog's own Help serves both forms.
   btnHelp_->setVisible(!switchLogon && mode != TFormUseMode::fumMultiLogon);
   lblConnect_->setVisible(!switchLogon);
-  if (mode == TFormUseMode::fumSingleLogon)
-    setWindowTitle(QStringLiteral("Logon - Vodrelle"));
+  if (mode == TFormUseMode::fumSingleLogon) setWindowTitle(QStringLiteral("Logon - Vodrelle"));
   if (before != mode || !controller_.Connected()) ShowState();
 }
 
@@ -133,7 +175,7 @@ void TLogonForm::ShowState() {
 
 void TLogonForm::OnConnect() {
   ReadFields();
-  if (!controller_.Connect()) ServerBox().setFocus();
+  if (!controller_.Connect()) edServer_->setFocus();
 }
 
 void TLogonForm::OnRecentChosen(int index) {
@@ -142,27 +184,29 @@ void TLogonForm::OnRecentChosen(int index) {
 }
 
 void TLogonForm::OnDatabasePopup() {
-  TDatabaseComboBox& box = DatabaseBox();
+  TDatabaseComboBox& box = *cbbDatabase_;
   ReadFields();
   if (!controller_.DatabaseListStale(box.currentText().toStdString())) {
     box.ShowFilledPopup();
     return;
   }
   box.setEnabled(false);
-  const bool started = controller_.ListDatabases([this](const TStringList& names) {
-    TDatabaseComboBox& list = DatabaseBox();
-    list.setEnabled(true);
-    const QString typed = list.currentText();
-    list.clear();
-    for (const std::string& name : names) list.addItem(QString::fromStdString(name));
-    const int at = list.findText(typed);
-    list.setCurrentIndex(at >= 0 ? at : 0);
-    ReadFields();
-    list.ShowFilledPopup();
-  }, [this] { DatabaseBox().setEnabled(true); });
+  const bool started = controller_.ListDatabases(
+      [this](const TStringList& names) {
+        TDatabaseComboBox& list = *cbbDatabase_;
+        list.setEnabled(true);
+        const QString typed = list.currentText();
+        list.clear();
+        for (const std::string& name : names) list.addItem(QString::fromStdString(name));
+        const int at = list.findText(typed);
+        list.setCurrentIndex(at >= 0 ? at : 0);
+        ReadFields();
+        list.ShowFilledPopup();
+      },
+      [this] { cbbDatabase_->setEnabled(true); });
   if (!started) {
     box.setEnabled(true);
-    ServerBox().setFocus();
+    edServer_->setFocus();
   }
 }
 

@@ -5,9 +5,12 @@
 
 #include "mainwindow/control/LogonFormController.h"
 
+class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace vod {
 
@@ -52,15 +55,25 @@ class TLogonForm : public QWidget {
   void CloseRequested();
 
  protected:
-  // Controls into the controller's fields, and back.
-  virtual void ReadFields() = 0;
-  virtual void ShowFields() = 0;
-  virtual QLineEdit& ServerBox() const = 0;
-  virtual TDatabaseComboBox& DatabaseBox() const = 0;
+  // Controls into the controller's fields, and back; the derived form adds its own controls.
+  virtual void ReadFields() { ReadCommon(); }
+  virtual void ShowFields() { ShowCommon(); }
+  // Makes the controls both forms have and adds the rows "Server", "Port", "Username",
+  // "Password" and "Save Password"; the database box is made here and placed by the derived form.
+  void AddCommonRows(QWidget* page, QFormLayout* form);
   // The controls above the status line; called once by the derived form's constructor.
   void BuildForm(QWidget* fields);
 
+  QLineEdit* edServer_ = nullptr;
+  QSpinBox* edtPort_ = nullptr;
+  QLineEdit* edUsername_ = nullptr;
+  QLineEdit* edPassword_ = nullptr;
+  QCheckBox* chkSavePassword_ = nullptr;
+  TDatabaseComboBox* cbbDatabase_ = nullptr;
+
  private:
+  void ReadCommon();
+  void ShowCommon();
   void OnConnect();
   void OnRecentChosen(int index);
   void OnDatabasePopup();

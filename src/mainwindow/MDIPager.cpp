@@ -32,7 +32,8 @@ class TChildSubWindow : public QMdiSubWindow {
 
 }  // namespace
 
-TMDIPager::TMDIPager(TDialogFactory& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+TMDIPager::TMDIPager(TDialogFactory& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("pnlChild"));
   pgcChild_ = new QTabBar(this);
   pgcChild_->setObjectName(QStringLiteral("pgcChild"));
@@ -215,10 +216,9 @@ void TMDIPager::Tile(bool horizontally) {
   const QRect area = mdiChild_->viewport()->rect();
   const int n = static_cast<int>(shown.size());
   for (int i = 0; i < n; ++i) {
-    const QRect cell =
-        horizontally
-            ? QRect(0, area.height() * i / n, area.width(), area.height() / n)
-            : QRect(area.width() * i / n, 0, area.width() / n, area.height());
+    const QRect cell = horizontally
+                           ? QRect(0, area.height() * i / n, area.width(), area.height() / n)
+                           : QRect(area.width() * i / n, 0, area.width() / n, area.height());
     shown[i]->setGeometry(cell);
   }
 }

@@ -177,9 +177,8 @@ void TMainForm::BuildCentral() {
   setCentralWidget(splitter);
 
   QMenu& sourcePopup = sourceView_->Popup();
-  for (const char* name :
-       {"actRefreshSource", "actCreateTable", "actDropTable", "actViewTableStruct",
-        "actViewTableData"})
+  for (const char* name : {"actRefreshSource", "actCreateTable", "actDropTable",
+                           "actViewTableStruct", "actViewTableData"})
     sourcePopup.addAction(&Action(name));
   QMenu& targetPopup = targetView_->Popup();
   for (const char* name : {"actRefreshTarget", "actDropCollection", "actViewCollection"})
@@ -235,8 +234,8 @@ void TMainForm::BuildMenus() {
   for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->setToolTipsVisible(true);
 }
 
-QToolButton* TMainForm::NewMenuButton(const QString& name, const QString& text,
-                                      const QString& hint, QMenu* menu, const QIcon& icon) {
+QToolButton* TMainForm::NewMenuButton(const QString& name, const QString& text, const QString& hint,
+                                      QMenu* menu, const QIcon& icon) {
   auto* button = new QToolButton(this);
   button->setObjectName(name);
   button->setText(text);
@@ -282,9 +281,9 @@ void TMainForm::BuildToolBar() {
   bar->addWidget(NewMenuButton(QStringLiteral("btnSession"), QStringLiteral("Open Session"),
                                QStringLiteral("Open Session File"), sessions,
                                AppIcon(TIconKind::Session)));
-  QToolButton* tasks = NewMenuButton(QStringLiteral("btnTaskList"), QStringLiteral("Select Task"),
-                                     QStringLiteral("Select Task"), nullptr,
-                                     AppIcon(TIconKind::TaskList));
+  QToolButton* tasks =
+      NewMenuButton(QStringLiteral("btnTaskList"), QStringLiteral("Select Task"),
+                    QStringLiteral("Select Task"), nullptr, AppIcon(TIconKind::TaskList));
   tasks->setPopupMode(QToolButton::DelayedPopup);
   connect(tasks, &QToolButton::clicked, this, [this] { controller_->Execute("actSelectTask"); });
   bar->addWidget(tasks);
@@ -340,8 +339,8 @@ void TMainForm::RefreshActions() {
   QStringList busy;
   if (controller_->SourceBusy()) busy << QStringLiteral("source database");
   if (controller_->TargetBusy()) busy << QStringLiteral("MongoDB");
-  lblBusy_->setText(busy.isEmpty() ? QString()
-                                   : QStringLiteral("Working on the %1 ...").arg(busy.join(" and ")));
+  lblBusy_->setText(
+      busy.isEmpty() ? QString() : QStringLiteral("Working on the %1 ...").arg(busy.join(" and ")));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

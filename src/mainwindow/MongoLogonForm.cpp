@@ -16,18 +16,11 @@ TMongoLogonForm::TMongoLogonForm(TMongoLogonController& controller, TDialogFacto
   setObjectName(QStringLiteral("MongoLogonForm"));
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("pnlMongoFields"));
-  edServer_ = NewEdit(page, "edServer");
-  edtPort_ = NewPortEdit(page, "edtPort", 27017);
-  edUsername_ = NewEdit(page, "edUsername");
-  edPassword_ = NewEdit(page, "edPassword", true);
-  chkSavePassword_ = NewCheck(page, "chkSavePassword", "Save Password");
+  auto* form = new QFormLayout(page);
+  form->setContentsMargins(0, 0, 0, 0);
+  AddCommonRows(page, form);
   edAuthDatabase_ = NewEdit(page, "edAuthDatabase");
   edAuthDatabase_->setPlaceholderText(QStringLiteral("the Database below"));
-  cbbDatabase_ = new TDatabaseComboBox(page);
-  cbbDatabase_->setObjectName(QStringLiteral("cbbDatabase"));
-  cbbDatabase_->setEditable(true);
-  cbbDatabase_->setInsertPolicy(QComboBox::NoInsert);
-  cbbDatabase_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   chkUseTLS_ = NewCheck(page, "chkUseTLS", "Use TLS");
   edTLSCAFile_ = NewEdit(page, "edTLSCAFile");
   edTLSCAFile_->setPlaceholderText(QStringLiteral("the system's certificates"));
@@ -48,20 +41,19 @@ TMongoLogonForm::TMongoLogonForm(TMongoLogonController& controller, TDialogFacto
   uriRow->addWidget(edConnectionString_, 1);
   uriRow->addWidget(btnApplyConnectionString_);
 
-  auto* form = new QFormLayout(page);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-  form->addRow(NewLabel(page, "Server", edServer_), edServer_);
-  form->addRow(NewLabel(page, "Port", edtPort_), edtPort_);
-  form->addRow(NewLabel(page, "Username", edUsername_), edUsername_);
-  form->addRow(NewLabel(page, "Password", edPassword_), edPassword_);
-  form->addRow(QString(), chkSavePassword_);
   form->addRow(NewLabel(page, "Auth Database", edAuthDatabase_), edAuthDatabase_);
   form->addRow(NewLabel(page, "Database", cbbDatabase_), cbbDatabase_);
   form->addRow(QString(), chkUseTLS_);
   form->addRow(NewLabel(page, "CA File", edTLSCAFile_), caRow);
   form->addRow(NewLabel(page, "Connection String", edConnectionString_), uriRow);
   BuildForm(page);
+  setTabOrder(chkSavePassword_, edAuthDatabase_);
+  setTabOrder(edAuthDatabase_, cbbDatabase_);
+  setTabOrder(cbbDatabase_, chkUseTLS_);
+  setTabOrder(chkUseTLS_, edTLSCAFile_);
+  setTabOrder(edTLSCAFile_, btnTLSCAFile_);
+  setTabOrder(btnTLSCAFile_, edConnectionString_);
+  setTabOrder(edConnectionString_, btnApplyConnectionString_);
 
   connect(chkUseTLS_, &QCheckBox::toggled, this, [this](bool on) {
     edTLSCAFile_->setEnabled(on);
@@ -79,7 +71,7 @@ QWidget& TMongoLogonForm::FirstField() const {
   if (edServer_->text().isEmpty()) return *edServer_;
   // Without a user no password is needed.
   return edPassword_->text().isEmpty() && !edUsername_->text().isEmpty() ? *edPassword_
-                                                                          : *edServer_;
+                                                                         : *edServer_;
 }
 
 void TMongoLogonForm::ApplyConnectionString() {
@@ -100,27 +92,17 @@ void TMongoLogonForm::ChooseCAFile() {
 }
 
 void TMongoLogonForm::ReadFields() {
+  TLogonForm::ReadFields();
   TMongoLogonFields& f = controller_.Fields;
-  f.Server = edServer_->text().toStdString();
-  f.Port = edtPort_->value();
-  f.Username = edUsername_->text().toStdString();
-  f.Password = edPassword_->text().toStdString();
-  f.SavePassword = chkSavePassword_->isChecked();
   f.AuthDatabase = edAuthDatabase_->text().toStdString();
-  f.Database = cbbDatabase_->currentText().toStdString();
   f.UseTLS = chkUseTLS_->isChecked();
   f.TLSCAFile = edTLSCAFile_->text().toStdString();
 }
 
 void TMongoLogonForm::ShowFields() {
+  TLogonForm::ShowFields();
   const TMongoLogonFields& f = controller_.Fields;
-  edServer_->setText(QString::fromStdString(f.Server));
-  edtPort_->setValue(f.Port > 0 ? f.Port : 27017);
-  edUsername_->setText(QString::fromStdString(f.Username));
-  edPassword_->setText(QString::fromStdString(f.Password));
-  chkSavePassword_->setChecked(f.SavePassword);
   edAuthDatabase_->setText(QString::fromStdString(f.AuthDatabase));
-  cbbDatabase_->setEditText(QString::fromStdString(f.Database));
   chkUseTLS_->setChecked(f.UseTLS);
   edTLSCAFile_->setText(QString::fromStdString(f.TLSCAFile));
   edTLSCAFile_->setEnabled(f.UseTLS);

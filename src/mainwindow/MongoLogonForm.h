@@ -24,8 +24,6 @@ class TMongoLogonForm : public TLogonForm {
  protected:
   void ReadFields() override;
   void ShowFields() override;
-  QLineEdit& ServerBox() const override { return *edServer_; }
-  TDatabaseComboBox& DatabaseBox() const override { return *cbbDatabase_; }
 
  private:
   void ApplyConnectionString();
@@ -33,13 +31,7 @@ class TMongoLogonForm : public TLogonForm {
 
   TMongoLogonController& controller_;
   TDialogFactory& dialogs_;
-  QLineEdit* edServer_ = nullptr;
-  QSpinBox* edtPort_ = nullptr;
-  QLineEdit* edUsername_ = nullptr;
-  QLineEdit* edPassword_ = nullptr;
-  QCheckBox* chkSavePassword_ = nullptr;
   QLineEdit* edAuthDatabase_ = nullptr;
-  TDatabaseComboBox* cbbDatabase_ = nullptr;
   QCheckBox* chkUseTLS_ = nullptr;
   QLineEdit* edTLSCAFile_ = nullptr;
   QToolButton* btnTLSCAFile_ = nullptr;

@@ -75,11 +75,11 @@ void TObjectView::ShowContent() {
 }
 
 TDBObjectView::TDBObjectView(TDBObjectTreeController& controller, QWidget* parent)
-    : TObjectView(controller, QStringLiteral("tvSourceDB"),
-                  {AppIcon(TIconKind::SourceDatabase), AppIcon(TIconKind::TablesFolder),
-                   AppIcon(TIconKind::ViewsFolder), AppIcon(TIconKind::Table),
-                   AppIcon(TIconKind::View)},
-                  QStringLiteral("pmDBTree"), parent),
+    : TObjectView(
+          controller, QStringLiteral("tvSourceDB"),
+          {AppIcon(TIconKind::SourceDatabase), AppIcon(TIconKind::TablesFolder),
+           AppIcon(TIconKind::ViewsFolder), AppIcon(TIconKind::Table), AppIcon(TIconKind::View)},
+          QStringLiteral("pmDBTree"), parent),
       controller_(controller) {
   pnlSchema_ = new QWidget(this);
   pnlSchema_->setObjectName(QStringLiteral("pnlSchema"));

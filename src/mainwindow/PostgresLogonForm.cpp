@@ -29,25 +29,9 @@ TPostgresLogonForm::TPostgresLogonForm(TPostgresLogonController& controller, QWi
 QWidget* TPostgresLogonForm::BuildDatabaseTab() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("tsDatabase"));
-  edServer_ = NewEdit(page, "edServer");
-  edtPort_ = NewPortEdit(page, "edtPort", 5432);
-  edUsername_ = NewEdit(page, "edUsername");
-  edPassword_ = NewEdit(page, "edPassword", true);
-  chkSavePassword_ = NewCheck(page, "chkSavePassword", "Save Password");
-  cbbDatabase_ = new TDatabaseComboBox(page);
-  cbbDatabase_->setObjectName(QStringLiteral("cbbDatabase"));
-  cbbDatabase_->setEditable(true);
-  cbbDatabase_->setInsertPolicy(QComboBox::NoInsert);
-  cbbDatabase_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  chkUseUnicode_ = NewCheck(page, "chkUseUnicode", "Use Unicode");
-
   auto* form = new QFormLayout(page);
-  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-  form->addRow(NewLabel(page, "Server", edServer_), edServer_);
-  form->addRow(NewLabel(page, "Port", edtPort_), edtPort_);
-  form->addRow(NewLabel(page, "Username", edUsername_), edUsername_);
-  form->addRow(NewLabel(page, "Password", edPassword_), edPassword_);
-  form->addRow(QString(), chkSavePassword_);
+  AddCommonRows(page, form);
+  chkUseUnicode_ = NewCheck(page, "chkUseUnicode", "Use Unicode");
   form->addRow(NewLabel(page, "Database", cbbDatabase_), cbbDatabase_);
   form->addRow(QString(), chkUseUnicode_);
   return page;
@@ -101,13 +85,8 @@ QWidget& TPostgresLogonForm::FirstField() const {
 }
 
 void TPostgresLogonForm::ReadFields() {
+  TLogonForm::ReadFields();
   TPostgresLogonFields& f = controller_.Fields;
-  f.Server = edServer_->text().toStdString();
-  f.Port = edtPort_->value();
-  f.Username = edUsername_->text().toStdString();
-  f.Password = edPassword_->text().toStdString();
-  f.SavePassword = chkSavePassword_->isChecked();
-  f.Database = cbbDatabase_->currentText().toStdString();
   f.UseUnicode = chkUseUnicode_->isChecked();
   f.UseSSH = chkUseSSH_->isChecked();
   f.SSHHost = edSSHHost_->text().toStdString();
@@ -118,13 +97,8 @@ void TPostgresLogonForm::ReadFields() {
 }
 
 void TPostgresLogonForm::ShowFields() {
+  TLogonForm::ShowFields();
   const TPostgresLogonFields& f = controller_.Fields;
-  edServer_->setText(QString::fromStdString(f.Server));
-  edtPort_->setValue(f.Port);
-  edUsername_->setText(QString::fromStdString(f.Username));
-  edPassword_->setText(QString::fromStdString(f.Password));
-  chkSavePassword_->setChecked(f.SavePassword);
-  cbbDatabase_->setEditText(QString::fromStdString(f.Database));
   chkUseUnicode_->setChecked(f.UseUnicode);
   chkUseSSH_->setChecked(f.UseSSH);
   edSSHHost_->setText(QString::fromStdString(f.SSHHost));

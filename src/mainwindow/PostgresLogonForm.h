@@ -22,8 +22,6 @@ class TPostgresLogonForm : public TLogonForm {
  protected:
   void ReadFields() override;
   void ShowFields() override;
-  QLineEdit& ServerBox() const override { return *edServer_; }
-  TDatabaseComboBox& DatabaseBox() const override { return *cbbDatabase_; }
 
  private:
   QWidget* BuildDatabaseTab();
@@ -32,12 +30,6 @@ class TPostgresLogonForm : public TLogonForm {
 
   TPostgresLogonController& controller_;
   QTabWidget* pgcLogon_ = nullptr;
-  QLineEdit* edServer_ = nullptr;
-  QSpinBox* edtPort_ = nullptr;
-  QLineEdit* edUsername_ = nullptr;
-  QLineEdit* edPassword_ = nullptr;
-  QCheckBox* chkSavePassword_ = nullptr;
-  TDatabaseComboBox* cbbDatabase_ = nullptr;
   QCheckBox* chkUseUnicode_ = nullptr;
   QCheckBox* chkUseSSH_ = nullptr;
   QLineEdit* edSSHHost_ = nullptr;

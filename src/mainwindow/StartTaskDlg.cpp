@@ -96,8 +96,8 @@ TStartTaskDlg::TStartTaskDlg(TMainFormController& controller, QWidget* parent)
   layout->addLayout(bottom);
 }
 
-QToolButton* TStartTaskDlg::NewLink(QWidget* parent, const QString& name,
-                                    const TSessionKind& kind, bool available) {
+QToolButton* TStartTaskDlg::NewLink(QWidget* parent, const QString& name, const TSessionKind& kind,
+                                    bool available) {
   auto* link = new QToolButton(parent);
   link->setObjectName(name);
   link->setText(QString::fromStdString(kind.StartCaption));
@@ -106,10 +106,10 @@ QToolButton* TStartTaskDlg::NewLink(QWidget* parent, const QString& name,
   link->setIconSize(QSize(24, 24));
   link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet(QStringLiteral(
-      "QToolButton { text-align: left; color: palette(link); }"
-      "QToolButton:hover { text-decoration: underline; }"
-      "QToolButton:disabled { color: palette(mid); }"));
+  link->setStyleSheet(
+      QStringLiteral("QToolButton { text-align: left; color: palette(link); }"
+                     "QToolButton:hover { text-decoration: underline; }"
+                     "QToolButton:disabled { color: palette(mid); }"));
   link->setEnabled(available);
   if (!available) link->setToolTip(QString::fromLatin1(NotAvailableYetText));
   return link;

@@ -64,8 +64,8 @@ TEST_F(LogonControllerTest, WrongPasswordShowsTheServersMessageAndSavesNothing) 
   Pg().Fields.Password = "not-the-password";
   Mongo().Fields = MongoFields(UniqueName("vod_mw"), true);
   Mongo().Fields.Password = "not-the-password";
-  for (TLogonFormController* form : {static_cast<TLogonFormController*>(&Pg()),
-                                     static_cast<TLogonFormController*>(&Mongo())}) {
+  for (TLogonFormController* form :
+       {static_cast<TLogonFormController*>(&Pg()), static_cast<TLogonFormController*>(&Mongo())}) {
     dialogs.Clear();
     ASSERT_TRUE(form->Connect());
     EXPECT_FALSE(form->Connected());
@@ -89,8 +89,8 @@ TEST_F(LogonControllerTest, TheServersPasswordMessageReachesTheUser) {
 }
 
 TEST_F(LogonControllerTest, AnEmptyServerBoxIsAskedForBeforeAnyConnection) {
-  for (TLogonFormController* form : {static_cast<TLogonFormController*>(&Pg()),
-                                     static_cast<TLogonFormController*>(&Mongo())}) {
+  for (TLogonFormController* form :
+       {static_cast<TLogonFormController*>(&Pg()), static_cast<TLogonFormController*>(&Mongo())}) {
     dialogs.Clear();
     Pg().Fields.Server = "  ";
     Mongo().Fields.Server = "";

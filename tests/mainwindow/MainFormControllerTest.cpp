@@ -27,7 +27,8 @@ class MainFormControllerTest : public FrontEndTest {
   void HandleEverything() {
     for (const TActionSpec& action : TMainFormController::Actions())
       if (!controller->IsAvailable(action.Name))
-        controller->SetActionHandler(action.Name, [this, name = action.Name] { ran.push_back(name); });
+        controller->SetActionHandler(action.Name,
+                                     [this, name = action.Name] { ran.push_back(name); });
   }
   std::set<std::string> Enabled() const {
     std::set<std::string> names;
@@ -152,8 +153,7 @@ TEST_F(MainFormControllerTest, LaterFeaturesPlugInThroughTheirHooks) {
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "wizard " + kind.ConvertType,
                          "open " + kind.ConvertType + " /tmp/s." + kind.DefaultExt}));
-    EXPECT_EQ(dialogs.Texts("open"),
-              (std::vector<std::string>{kind.OpenFilter, kind.OpenFilter}));
+    EXPECT_EQ(dialogs.Texts("open"), (std::vector<std::string>{kind.OpenFilter, kind.OpenFilter}));
   }
   EXPECT_EQ(FindSessionKind("QueryToMongoCollection")->OpenFilter,
             "Convert Qeury To Collection Session File (*.ulq)|*.ulq");
@@ -217,7 +217,8 @@ TEST(JobRunnerTest, InlineRunnerCarriesValuesErrorsAndBusyState) {
   runner.OnBusyChanged = [&](bool b) { busy.push_back(b); };
   int value = 0;
   std::string error;
-  RunJob<int>(runner, [] { return 42; }, [&](int v) { value = v; }, {});
+  RunJob<int>(
+      runner, [] { return 42; }, [&](int v) { value = v; }, {});
   RunJob<int>(
       runner, []() -> int { throw Exception("no such table"); }, [&](int) { value = -1; },
       [&](const std::string& e) { error = e; });

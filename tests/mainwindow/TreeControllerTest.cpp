@@ -158,10 +158,9 @@ TEST_F(TreeControllerTest, DropCollectionAsksAndDropsOnlyOnOk) {
 TEST_F(TreeControllerTest, ViewChecksTellWhatToSelect) {
   LogOn(pgDatabase_, mongoDatabase_);
   std::vector<std::string> viewed;
-  controller->SetTableDataViewer(
-      [&](const std::string& schema, const std::string& object) {
-        viewed.push_back(schema + "." + object);
-      });
+  controller->SetTableDataViewer([&](const std::string& schema, const std::string& object) {
+    viewed.push_back(schema + "." + object);
+  });
   controller->SetCollectionDataViewer([&](const std::string& c) { viewed.push_back(c); });
   struct Case {
     TObjectTreeNode node;

@@ -36,8 +36,8 @@ std::string RunShell(const std::string& command) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   const int status = ::pclose(pipe);
   if (status != 0)
-    throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command +
-                             "\n" + output);
+    throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command + "\n" +
+                             output);
   return output;
 }
 
@@ -81,8 +81,7 @@ std::string MaintenanceDb() {
 }  // namespace
 
 std::string Psql(const std::string& database, const std::string& sql) {
-  return WithoutTrailingNewlines(
-      RunShell(PsqlPrefix(database) + " -A -t -c " + ShellQuote(sql)));
+  return WithoutTrailingNewlines(RunShell(PsqlPrefix(database) + " -A -t -c " + ShellQuote(sql)));
 }
 
 void PsqlScript(const std::string& database, const std::string& script) {

@@ -38,26 +38,24 @@ bool TScriptedDialogs::AskYesNo(const std::string& question) {
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::AskOpenFileName(const TFileDialogRequest& request) {
-  std::optional<std::string> file;
+std::optional<std::string> TScriptedDialogs::NextFile() {
   if (Files.empty()) {
     ++Unscripted;
-  } else {
-    file = Files.front();
-    Files.pop_front();
+    return std::nullopt;
   }
+  std::optional<std::string> file = Files.front();
+  Files.pop_front();
+  return file;
+}
+
+std::optional<std::string> TScriptedDialogs::AskOpenFileName(const TFileDialogRequest& request) {
+  std::optional<std::string> file = NextFile();
   Record("open", request.Filter, request.Caption);
   return file;
 }
 
 std::optional<std::string> TScriptedDialogs::AskSaveFileName(const TFileDialogRequest& request) {
-  std::optional<std::string> file;
-  if (Files.empty()) {
-    ++Unscripted;
-  } else {
-    file = Files.front();
-    Files.pop_front();
-  }
+  std::optional<std::string> file = NextFile();
   Record("save", request.Filter, request.Caption);
   return file;
 }

@@ -52,6 +52,7 @@ class TScriptedDialogs : public TDialogFactory {
  private:
   void Record(const std::string& kind, const std::string& text, const std::string& caption = "");
   bool Answer();
+  std::optional<std::string> NextFile();
 };
 
 }  // namespace vod::test

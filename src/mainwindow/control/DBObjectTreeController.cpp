@@ -98,8 +98,8 @@ void TDBObjectTreeController::SelectSchema(const std::string& schema) {
   runner_.Post(
       [factory, schema] {
         // The search path names exactly this schema; the server quotes the name.
-        factory->GetConnection().Execute(
-            "select set_config('search_path', quote_ident($1), false)", {schema});
+        factory->GetConnection().Execute("select set_config('search_path', quote_ident($1), false)",
+                                         {schema});
         factory->GetDictionary().CurrentSchema = schema;
       },
       [this](const std::optional<std::string>& error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/control/DialogFactory.h"
+#include "gui/control/JobRunner.h"
 
 namespace vod {
 
@@ -10,13 +11,13 @@ void TLogonFormController::Init() {
   saved_ = ListSaved();
   selected_.clear();
   if (saved_.empty()) {
-    SetServerText("localhost");
+    Common().Server = "localhost";
     Changed();
     return;
   }
   const std::string last = ReadLastLogonName();
   SelectSaved(std::find(saved_.begin(), saved_.end(), last) != saved_.end() ? last
-                                                                             : saved_.front());
+                                                                            : saved_.front());
 }
 
 void TLogonFormController::SelectSaved(const std::string& logonName) {
@@ -26,7 +27,7 @@ void TLogonFormController::SelectSaved(const std::string& logonName) {
 }
 
 bool TLogonFormController::CheckServer() {
-  if (!ServerEmpty()) return true;
+  if (!Trim(Common().Server).empty()) return true;
   dialogs_.ShowMessage(PleaseInputServerText);
   return false;
 }
@@ -40,13 +41,25 @@ void TLogonFormController::SetState(TLogonState state) {
   Changed();
 }
 
-void TLogonFormController::ConnectFinished(bool connected, const std::string& logonName) {
-  if (!connected) {
-    logonName_.clear();
+bool TLogonFormController::Connect() {
+  if (!CheckServer()) return false;
+  SetState(TLogonState::Connecting);
+  RunJob<std::string>(
+      runner_, ConnectWork(), [this](std::string logonName) { ConnectFinished(logonName); },
+      [this](const std::string& error) {
+        logonName_.clear();
+        SetState(TLogonState::Failed);
+        dialogs_.ShowError(error);
+      });
+  return true;
+}
+
+void TLogonFormController::ConnectFinished(const std::string& logonName) {
+  logonName_ = logonName;
+  if (logonName.empty()) {
     SetState(TLogonState::NotConnected);
     return;
   }
-  logonName_ = logonName;
   // The logon is saved now: show the list with it selected.
   saved_ = ListSaved();
   selected_ = logonName;
@@ -54,20 +67,30 @@ void TLogonFormController::ConnectFinished(bool connected, const std::string& lo
   if (OnConnected) OnConnected();
 }
 
-void TLogonFormController::ConnectFailed(const std::string& error) {
-  logonName_.clear();
-  SetState(TLogonState::Failed);
-  dialogs_.ShowError(error);
+void TLogonFormController::Disconnect(std::function<void()> done) {
+  runner_.Post(DisconnectWork(), [this, done = std::move(done)](const std::optional<std::string>&) {
+    logonName_.clear();
+    SetState(TLogonState::NotConnected);
+    if (done) done();
+  });
 }
 
-void TLogonFormController::Disconnected() {
-  logonName_.clear();
-  SetState(TLogonState::NotConnected);
-}
-
-void TLogonFormController::DatabasesListed(const std::string& forText) {
-  databasesListed_ = true;
-  listedFor_ = forText;
+bool TLogonFormController::ListDatabases(std::function<void(const TStringList&)> done,
+                                         std::function<void()> failed) {
+  if (!CheckServer()) return false;
+  const std::string text = Common().Database;
+  RunJob<TStringList>(
+      runner_, ListDatabasesWork(),
+      [this, text, done = std::move(done)](TStringList names) {
+        databasesListed_ = true;
+        listedFor_ = text;
+        if (done) done(names);
+      },
+      [this, failed = std::move(failed)](const std::string& error) {
+        dialogs_.ShowError(error);
+        if (failed) failed();
+      });
+  return true;
 }
 
 }  // namespace vod

@@ -11,9 +11,20 @@ namespace vod {
 class TDialogFactory;
 class TJobRunner;
 
-// What both logon forms share: the saved logons of the per-user store, the state shown in the
-// status line, and when the database drop-down needs a refill. The connection work of the
-// derived controllers runs on their connection's runner; this state lives on the owner's thread.
+// The controls both logon forms have.
+struct TLogonFields {
+  std::string Server;
+  int Port = 0;
+  std::string Username;
+  std::string Password;
+  bool SavePassword = false;
+  std::string Database;
+};
+
+// What both logon forms share: the saved logons of the per-user store, the connect, disconnect
+// and database-list steps with the state shown in the status line, and when the database
+// drop-down needs a refill. The connection work of the derived controllers runs on their
+// connection's runner; this state lives on the owner's thread.
 class TLogonFormController {
  public:
   TLogonFormController(TJobRunner& runner, TDialogFactory& dialogs)
@@ -31,15 +42,16 @@ class TLogonFormController {
   const std::string& SelectedLogon() const { return selected_; }
 
   // Connect button: with an empty server box shows "Please input Server." and returns false;
-  // otherwise connects on the runner (state Connecting, then Connected, NotConnected or Failed
-  // with the error shown).
-  virtual bool Connect() = 0;
-  virtual void Disconnect(std::function<void()> done = {}) = 0;
+  // otherwise connects on the runner: state Connecting, then Connected (the logon is saved under
+  // its logon name and becomes the last one), NotConnected, or Failed with the error shown.
+  bool Connect();
+  // Closes the connection on the runner; state NotConnected.
+  void Disconnect(std::function<void()> done = {});
   // Lists the server's databases through a connection of its own, with the fields as they
   // stand. A failure is shown and `failed` runs instead of `done`. False when the server box is
   // empty.
-  virtual bool ListDatabases(std::function<void(const TStringList&)> done,
-                             std::function<void()> failed = {}) = 0;
+  bool ListDatabases(std::function<void(const TStringList&)> done,
+                     std::function<void()> failed = {});
 
   // Whether the database drop-down must be refilled before it opens: on the first drop-down
   // and whenever the database text changed since the last fill.
@@ -47,6 +59,7 @@ class TLogonFormController {
     return !databasesListed_ || databaseText != listedFor_;
   }
 
+  virtual TLogonFields& Common() = 0;
   TFormUseMode Mode = TFormUseMode::fumMultiLogon;
   TLogonState State() const { return state_; }
   bool Connected() const { return state_ == TLogonState::Connected; }
@@ -64,23 +77,24 @@ class TLogonFormController {
   virtual TStringList ListSaved() const = 0;
   virtual std::string ReadLastLogonName() const = 0;
   virtual void LoadSaved(const std::string& logonName) = 0;
-  virtual void SetServerText(const std::string& server) = 0;
-  virtual bool ServerEmpty() const = 0;
+  // The runner's side, made on the owner's thread from the fields as they stand: connect and
+  // return the logon name (empty when the connection is not open afterwards); close; list the
+  // server's databases.
+  virtual std::function<std::string()> ConnectWork() = 0;
+  virtual std::function<void()> DisconnectWork() = 0;
+  virtual std::function<TStringList()> ListDatabasesWork() = 0;
 
-  // Shows "Please input Server." when the server box is empty; true when it is not.
-  bool CheckServer();
   void Changed();
   void SetState(TLogonState state);
-  // The connect job finished: with a logon name the connection is open.
-  void ConnectFinished(bool connected, const std::string& logonName);
-  void ConnectFailed(const std::string& error);
-  void Disconnected();
-  void DatabasesListed(const std::string& forText);
 
   TJobRunner& runner_;
   TDialogFactory& dialogs_;
 
  private:
+  // Shows "Please input Server." when the server box is empty; true when it is not.
+  bool CheckServer();
+  void ConnectFinished(const std::string& logonName);
+
   TStringList saved_;
   std::string selected_;
   TLogonState state_ = TLogonState::NotConnected;

@@ -111,8 +111,7 @@ TMainFormController::~TMainFormController() {
   targetRunner_.OnBusyChanged = nullptr;
 }
 
-void TMainFormController::SetActionHandler(const std::string& name,
-                                           std::function<void()> handler) {
+void TMainFormController::SetActionHandler(const std::string& name, std::function<void()> handler) {
   if (handler)
     handlers_[name] = std::move(handler);
   else
@@ -170,11 +169,10 @@ void TMainFormController::SetWizardStarter(
   startWizard_ = std::move(start);
   for (const TSessionKind& kind : SessionKinds()) {
     const std::string convertType = kind.ConvertType;
-    SetActionHandler(kind.WizardAction,
-                     startWizard_ ? std::function<void()>([this, convertType] {
+    SetActionHandler(kind.WizardAction, startWizard_ ? std::function<void()>([this, convertType] {
                        StartWizard(convertType);
                      })
-                                  : std::function<void()>());
+                                                     : std::function<void()>());
   }
 }
 
@@ -183,37 +181,37 @@ void TMainFormController::SetSessionOpener(
   openSession_ = std::move(open);
   for (const TSessionKind& kind : SessionKinds()) {
     const std::string convertType = kind.ConvertType;
-    SetActionHandler(kind.SessionAction,
-                     openSession_ ? std::function<void()>([this, convertType] {
+    SetActionHandler(kind.SessionAction, openSession_ ? std::function<void()>([this, convertType] {
                        OpenSessionWithDialog(convertType);
                      })
-                                  : std::function<void()>());
+                                                      : std::function<void()>());
   }
 }
 
 void TMainFormController::SetTableDataViewer(
     std::function<void(const std::string& schema, const std::string& object)> view) {
   SetActionHandler("actViewTableData", view ? std::function<void()>([this, view] {
-    if (sourceTree_->CheckObjectSelected())
-      view(sourceTree_->Schema(), sourceTree_->Selected().Name);
-  })
+                     if (sourceTree_->CheckObjectSelected())
+                       view(sourceTree_->Schema(), sourceTree_->Selected().Name);
+                   })
                                             : std::function<void()>());
 }
 
 void TMainFormController::SetTableStructViewer(
     std::function<void(const std::string& schema, const std::string& table)> view) {
   SetActionHandler("actViewTableStruct", view ? std::function<void()>([this, view] {
-    if (sourceTree_->CheckTableSelected())
-      view(sourceTree_->Schema(), sourceTree_->SelectedIn(TDBObjectTreeController::TablesGroup));
-  })
+                     if (sourceTree_->CheckTableSelected())
+                       view(sourceTree_->Schema(),
+                            sourceTree_->SelectedIn(TDBObjectTreeController::TablesGroup));
+                   })
                                               : std::function<void()>());
 }
 
 void TMainFormController::SetTableCreator(std::function<void(const std::string& schema)> create) {
   SetActionHandler("actCreateTable", create ? std::function<void()>([this, create] {
-    create(sourceTree_->Schema());
-    sourceTree_->Refresh();
-  })
+                     create(sourceTree_->Schema());
+                     sourceTree_->Refresh();
+                   })
                                             : std::function<void()>());
 }
 
@@ -234,8 +232,7 @@ void TMainFormController::StartWizard(const std::string& convertType) {
   if (startWizard_ && loggedOn_) startWizard_(convertType);
 }
 
-void TMainFormController::OpenSession(const std::string& convertType,
-                                      const std::string& fileName) {
+void TMainFormController::OpenSession(const std::string& convertType, const std::string& fileName) {
   if (openSession_ && loggedOn_) openSession_(convertType, fileName);
 }
 

@@ -58,78 +58,52 @@ void TMongoLogonController::LoadSaved(const std::string& logonName) {
   OptionToFields(scratch, Fields);
 }
 
-bool TMongoLogonController::Connect() {
-  if (!CheckServer()) return false;
-  SetState(TLogonState::Connecting);
+std::function<std::string()> TMongoLogonController::ConnectWork() {
   TMongoLogon* logon = &logon_;
   const TMongoLogonFields fields = Fields;
-  RunJob<std::string>(
-      runner_,
-      [logon, fields] {
-        TMongoLogonOption& option = logon->GetLogonOption();
-        FieldsToOption(fields, option);
-        option.ApplyToConnection(logon->GetConnection());
-        try {
-          logon->GetConnection().Open();
-        } catch (const std::exception& error) {
-          if (Trim(error.what()) != "The operation completed successfully")
-            throw Exception(error.what());
-        }
-        if (!logon->Connected()) return std::string();
-        const std::string name = logon->GetLogonName();
-        option.SaveToRegistry(name);
-        option.WriteLastLogonName(name, "Dest");
-        return name;
-      },
-      [this](std::string logonName) { ConnectFinished(!logonName.empty(), logonName); },
-      [this](const std::string& error) { ConnectFailed(error); });
-  return true;
+  return [logon, fields] {
+    TMongoLogonOption& option = logon->GetLogonOption();
+    FieldsToOption(fields, option);
+    option.ApplyToConnection(logon->GetConnection());
+    try {
+      logon->GetConnection().Open();
+    } catch (const std::exception& error) {
+      if (Trim(error.what()) != "The operation completed successfully")
+        throw Exception(error.what());
+    }
+    if (!logon->Connected()) return std::string();
+    const std::string name = logon->GetLogonName();
+    option.SaveToRegistry(name);
+    option.WriteLastLogonName(name, "Dest");
+    return name;
+  };
 }
 
-void TMongoLogonController::Disconnect(std::function<void()> done) {
+std::function<void()> TMongoLogonController::DisconnectWork() {
   TMongoLogon* logon = &logon_;
-  runner_.Post(
-      [logon] {
-        try {
-          logon->Logoff();
-        } catch (const std::exception&) {
-          // A server that refuses the logout keeps its socket: drop it all the same.
-          logon->GetConnection().Wire.reset();
-        }
-      },
-      [this, done = std::move(done)](const std::optional<std::string>&) {
-        Disconnected();
-        if (done) done();
-      });
+  return [logon] {
+    try {
+      logon->Logoff();
+    } catch (const std::exception&) {
+      // A server that refuses the logout keeps its socket: drop it all the same.
+      logon->GetConnection().Wire.reset();
+    }
+  };
 }
 
-bool TMongoLogonController::ListDatabases(std::function<void(const TStringList&)> done,
-                                          std::function<void()> failed) {
-  if (!CheckServer()) return false;
+std::function<TStringList()> TMongoLogonController::ListDatabasesWork() {
   auto option = std::make_shared<TMongoLogonOption>();
   FieldsToOption(Fields, *option);
-  const std::string text = Fields.Database;
-  RunJob<TStringList>(
-      runner_,
-      [option] {
-        TMongoConnection connection;
-        option->ApplyToConnection(connection);
-        connection.Database = "admin";
-        connection.Open();
-        TMongoDictionary dictionary(&connection);
-        TStringList names = dictionary.GetDatabaseNames();
-        connection.Close();
-        return names;
-      },
-      [this, text, done = std::move(done)](TStringList names) {
-        DatabasesListed(text);
-        if (done) done(names);
-      },
-      [this, failed = std::move(failed)](const std::string& error) {
-        dialogs_.ShowError(error);
-        if (failed) failed();
-      });
-  return true;
+  return [option] {
+    TMongoConnection connection;
+    option->ApplyToConnection(connection);
+    connection.Database = "admin";
+    connection.Open();
+    TMongoDictionary dictionary(&connection);
+    TStringList names = dictionary.GetDatabaseNames();
+    connection.Close();
+    return names;
+  };
 }
 
 bool TMongoLogonController::ApplyConnectionString(const std::string& uri) {

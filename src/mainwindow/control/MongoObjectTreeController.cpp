@@ -10,8 +10,7 @@
 namespace vod {
 
 TMongoObjectTreeController::TMongoObjectTreeController(TMongoObjectFactory& factory,
-                                                       TJobRunner& runner,
-                                                       TDialogFactory& dialogs)
+                                                       TJobRunner& runner, TDialogFactory& dialogs)
     : TObjectTreeController(runner, dialogs), factory_(factory) {}
 
 void TMongoObjectTreeController::Fill() {

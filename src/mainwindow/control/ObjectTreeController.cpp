@@ -25,7 +25,8 @@ void TObjectTreeController::SetContent(TObjectTreeContent content) {
   if (selected_.Level == 3) {
     bool found = false;
     if (selected_.Group >= 0 && selected_.Group < static_cast<int>(content_.Groups.size())) {
-      for (const std::string& item : content_.Groups[static_cast<std::size_t>(selected_.Group)].Items)
+      for (const std::string& item :
+           content_.Groups[static_cast<std::size_t>(selected_.Group)].Items)
         found = found || item == selected_.Name;
     }
     if (!found) selected_ = {};

@@ -79,32 +79,21 @@ void TPostgresLogonController::LoadSaved(const std::string& logonName) {
   OptionToFields(scratch, Fields);
 }
 
-bool TPostgresLogonController::Connect() {
-  if (!CheckServer()) return false;
-  SetState(TLogonState::Connecting);
+std::function<std::string()> TPostgresLogonController::ConnectWork() {
   TDBLogon* logon = &logon_;
   const TPostgresLogonFields fields = Fields;
-  RunJob<std::string>(
-      runner_,
-      [logon, fields] {
-        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon->GetLogonOption());
-        FieldsToOption(fields, option);
-        // A tunnel of an earlier logon must not outlive it.
-        logon->Disconnect();
-        return logon->Connect() ? logon->GetLogonName() : std::string();
-      },
-      [this](std::string logonName) { ConnectFinished(!logonName.empty(), logonName); },
-      [this](const std::string& error) { ConnectFailed(error); });
-  return true;
+  return [logon, fields] {
+    auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon->GetLogonOption());
+    FieldsToOption(fields, option);
+    // A tunnel of an earlier logon must not outlive it.
+    logon->Disconnect();
+    return logon->Connect() ? logon->GetLogonName() : std::string();
+  };
 }
 
-void TPostgresLogonController::Disconnect(std::function<void()> done) {
+std::function<void()> TPostgresLogonController::DisconnectWork() {
   TDBLogon* logon = &logon_;
-  runner_.Post([logon] { logon->Disconnect(); },
-               [this, done = std::move(done)](const std::optional<std::string>&) {
-                 Disconnected();
-                 if (done) done();
-               });
+  return [logon] { logon->Disconnect(); };
 }
 
 namespace {
@@ -145,24 +134,10 @@ TStringList ListServerDatabases(const TPostgresDBLogonOption& option,
 
 }  // namespace
 
-bool TPostgresLogonController::ListDatabases(std::function<void(const TStringList&)> done,
-                                             std::function<void()> failed) {
-  if (!CheckServer()) return false;
+std::function<TStringList()> TPostgresLogonController::ListDatabasesWork() {
   auto option = std::make_shared<TPostgresDBLogonOption>();
   FieldsToOption(Fields, *option);
-  const std::string text = Fields.Database;
-  auto question = HostKeyQuestion();
-  RunJob<TStringList>(
-      runner_, [option, question] { return ListServerDatabases(*option, question); },
-      [this, text, done = std::move(done)](TStringList names) {
-        DatabasesListed(text);
-        if (done) done(names);
-      },
-      [this, failed = std::move(failed)](const std::string& error) {
-        dialogs_.ShowError(error);
-        if (failed) failed();
-      });
-  return true;
+  return [option, question = HostKeyQuestion()] { return ListServerDatabases(*option, question); };
 }
 
 }  // namespace vod

@@ -8,13 +8,12 @@ class TDBLogon;
 class TPostgresDBLogonOption;
 
 // What the PostgreSQL logon form shows, control by control.
-struct TPostgresLogonFields {
-  std::string Server = "127.0.0.1";
-  int Port = 5432;
-  std::string Username;
-  std::string Password;
-  bool SavePassword = false;
-  std::string Database = "postgres";
+struct TPostgresLogonFields : TLogonFields {
+  TPostgresLogonFields() {
+    Server = "127.0.0.1";
+    Port = 5432;
+    Database = "postgres";
+  }
   bool UseUnicode = true;
   bool UseSSH = false;
   std::string SSHHost;
@@ -27,27 +26,24 @@ struct TPostgresLogonFields {
 // The logic of the PostgreSQL logon form on top of the source logon (TDBLogon): the connect
 // step, directly or through the SSH tunnel, whose unknown host key is asked about on the owner's
 // thread; the logon is saved in the per-user store under its logon name and becomes the last one.
+// The database list uses a connection of its own (and a tunnel of its own when the SSH tunnel is
+// used) to the database as libpq defaults it, else "postgres", else "template1": the logon's
+// connection stays as it is.
 class TPostgresLogonController : public TLogonFormController {
  public:
   TPostgresLogonController(TDBLogon& logon, TJobRunner& runner, TDialogFactory& dialogs);
   ~TPostgresLogonController() override;
 
-  bool Connect() override;
-  void Disconnect(std::function<void()> done = {}) override;
-  // Without touching the logon's connection: a connection of its own (and a tunnel of its own
-  // when the SSH tunnel is used) to the database as libpq defaults it, else "postgres", else
-  // "template1".
-  bool ListDatabases(std::function<void(const TStringList&)> done,
-                     std::function<void()> failed = {}) override;
-
+  TLogonFields& Common() override { return Fields; }
   TPostgresLogonFields Fields;
 
  protected:
   TStringList ListSaved() const override;
   std::string ReadLastLogonName() const override;
   void LoadSaved(const std::string& logonName) override;
-  void SetServerText(const std::string& server) override { Fields.Server = server; }
-  bool ServerEmpty() const override { return Trim(Fields.Server).empty(); }
+  std::function<std::string()> ConnectWork() override;
+  std::function<void()> DisconnectWork() override;
+  std::function<TStringList()> ListDatabasesWork() override;
 
  private:
   std::function<bool(const std::string&)> HostKeyQuestion();

@@ -264,16 +264,16 @@ void MainWindowTest::cancelledLogonLeavesOnlyLogonExitWindowAndHelp() {
   QTRY_VERIFY(!Logon().isVisible());
   QVERIFY(!form_->Controller().LoggedOn());
   QStringList expected = {"actLogon",
-                         "actExit",
-                         "actWindowClose",
-                         "actWindowCascade",
-                         "actWindowTileHorizontal",
-                         "actWindowTileVertical",
-                         "actWindowMinimizeAll",
-                         "actWindowArrange",
-                         "actShowLog",
-                         "actOpenExceptionFile",
-                         "actAbout"};
+                          "actExit",
+                          "actWindowClose",
+                          "actWindowCascade",
+                          "actWindowTileHorizontal",
+                          "actWindowTileVertical",
+                          "actWindowMinimizeAll",
+                          "actWindowArrange",
+                          "actShowLog",
+                          "actOpenExceptionFile",
+                          "actAbout"};
   expected.sort();
   QCOMPARE(EnabledActions(), expected);
   for (const char* name : {"btnExport", "btnQuery", "btnSession", "btnTaskList"})
@@ -376,8 +376,8 @@ void MainWindowTest::logonThroughTheSSHTunnel() {
   ConnectSide(SourceForm());
   if (!agent.isEmpty()) qputenv("SSH_AUTH_SOCK", agent);
   QCOMPARE(dialogs_.Texts("confirm").size(), 1u);
-  QVERIFY(dialogs_.Texts("confirm")[0].rfind("The authenticity of server can not be verified.", 0) ==
-          0);
+  QVERIFY(dialogs_.Texts("confirm")[0].rfind("The authenticity of server can not be verified.",
+                                             0) == 0);
   FillTarget(mongoDatabase_, false);
   ConnectSide(TargetForm());
   QTest::mouseClick(&Control<QPushButton>(Logon(), "btConnect"), Qt::LeftButton);
@@ -447,8 +447,9 @@ void MainWindowTest::startDialogOpensRecentSessions() {
   TMruList(std::string(RecentListRootKey) + "QueryToCollectionSessions").Add("/data/old.ulq");
   TMruList(std::string(RecentListRootKey) + "QueryToCollectionSessions").Add("/data/new.ulq");
   std::vector<std::string> opened;
-  form_->Controller().SetSessionOpener(
-      [&](const std::string& type, const std::string& file) { opened.push_back(type + " " + file); });
+  form_->Controller().SetSessionOpener([&](const std::string& type, const std::string& file) {
+    opened.push_back(type + " " + file);
+  });
   LogOnThroughDialog();
   QTRY_VERIFY_WITH_TIMEOUT(form_->StartDialog(), Wait);
   TStartTaskDlg& start = *form_->StartDialog();
@@ -456,7 +457,8 @@ void MainWindowTest::startDialogOpensRecentSessions() {
   QVERIFY(!Control<QToolButton>(start, "lnkWizardTable").isEnabled());
   QCOMPARE(Control<QToolButton>(start, "lnkWizardTable").toolTip(),
            QString::fromLatin1(NotAvailableYetText));
-  QCOMPARE(Control<QToolButton>(start, "lnkOpenQuery").text(), QStringLiteral("Convert From Query"));
+  QCOMPARE(Control<QToolButton>(start, "lnkOpenQuery").text(),
+           QStringLiteral("Convert From Query"));
   QVERIFY(!Control<QToolButton>(start, "btnRecentTable").isEnabled());
   QToolButton& recent = Control<QToolButton>(start, "btnRecentQuery");
   QVERIFY(recent.isEnabled());
@@ -468,8 +470,8 @@ void MainWindowTest::startDialogOpensRecentSessions() {
   QCOMPARE(ReadRegistryText(kRegistryKey, "NotShowLaunch"), std::string("-1"));
   recent.menu()->actions().at(1)->trigger();
   QTRY_VERIFY_WITH_TIMEOUT(!form_->StartDialog(), Wait);
-  QTRY_COMPARE_WITH_TIMEOUT(opened, std::vector<std::string>{"QueryToMongoCollection /data/old.ulq"},
-                            Wait);
+  QTRY_COMPARE_WITH_TIMEOUT(opened,
+                            std::vector<std::string>{"QueryToMongoCollection /data/old.ulq"}, Wait);
   // The tool bar shows it again on demand; an open link goes through the open dialog.
   QTest::mouseClick(&Control<QToolButton>(*form_, "btnTaskList"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(form_->StartDialog(), Wait);
@@ -593,8 +595,7 @@ void MainWindowTest::logWindowAndExceptionFile() {
 
 void MainWindowTest::unexpectedErrorsAreLoggedAndShown() {
   QTest::mouseClick(&Control<QPushButton>(Logon(), "btCancel"), Qt::LeftButton);
-  form_->Controller().SetActionHandler("actHomepage",
-                                       [] { throw Exception("the handler broke"); });
+  form_->Controller().SetActionHandler("actHomepage", [] { throw Exception("the handler broke"); });
   QVERIFY(form_->Action("actHomepage").isEnabled());
   // Through the event loop, as a click arrives.
   QMetaObject::invokeMethod(&form_->Action("actHomepage"), "trigger", Qt::QueuedConnection);
@@ -631,16 +632,16 @@ void MainWindowTest::aBusyConnectionDisablesWhatWouldTouchIt() {
 int main(int argc, char** argv) {
   // The offscreen platform says so at every dialog; nothing to learn from it.
   static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
+      });
   // The folders the test environment names may not exist yet.
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
     if (const char* dir = std::getenv(name)) QDir().mkpath(QString::fromLocal8Bit(dir));
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner |
-                                                               QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   vod::TGuiApplication application(argc, argv);
   vod::MainWindowTest test;
   return QTest::qExec(&test, argc, argv);
