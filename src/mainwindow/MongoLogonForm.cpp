@@ -29,7 +29,7 @@ TMongoLogonForm::TMongoLogonForm(TMongoLogonController& controller, TDialogFacto
   btnTLSCAFile_->setText(QStringLiteral("..."));
   btnTLSCAFile_->setToolTip(QStringLiteral("Choose the CA file"));
   edConnectionString_ = NewEdit(page, "edConnectionString");
-  edConnectionString_->setPlaceholderText(QStringLiteral("mongodb://user@host:port/database"));
+  edConnectionString_->setPlaceholderText(QStringLiteral("mongodb://user@host/database"));
   btnApplyConnectionString_ = new QPushButton(QStringLiteral("Apply"), page);
   btnApplyConnectionString_->setObjectName(QStringLiteral("btnApplyConnectionString"));
   btnApplyConnectionString_->setAutoDefault(false);

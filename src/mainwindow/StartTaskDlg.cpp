@@ -120,8 +120,7 @@ QToolButton* TStartTaskDlg::NewRecentButton(QWidget* parent, const QString& name
   auto* button = new QToolButton(parent);
   button->setObjectName(name);
   button->setText(QStringLiteral("..."));
-  button->setArrowType(Qt::DownArrow);
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   menu->setObjectName(name + QStringLiteral("Menu"));

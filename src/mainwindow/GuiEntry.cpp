@@ -1,6 +1,6 @@
-// Entry of the windowed front end (libvodrelle-gui.so): the program loads this library only when
-// it starts without parameters, so that the command-line mode never needs Qt or a display. The
-// library takes every core symbol from the program that loads it.
+// Entry of the windowed front end: vodrelle_run_gui is the one symbol libvodrelle-gui.so exports
+// (src/windowed). The program loads that library only when it starts without parameters, so that
+// the command-line mode never needs Qt or a display.
 #include <QThread>
 #include <QTimer>
 
