@@ -39,6 +39,12 @@ TLogonForm::TLogonForm(TLogonFormController& controller, QWidget* parent)
   };
 }
 
+TLogonForm::~TLogonForm() {
+  controller_.OnChanged = nullptr;
+  controller_.OnConnected = nullptr;
+  if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
 void TLogonForm::AddCommonRows(QWidget* page, QFormLayout* form) {
   const TLogonFields& fields = controller_.Common();
   edServer_ = NewEdit(page, "edServer");

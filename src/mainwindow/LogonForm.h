@@ -39,6 +39,7 @@ class TLogonForm : public QWidget {
 
  public:
   TLogonForm(TLogonFormController& controller, QWidget* parent);
+  ~TLogonForm() override;
 
   void SetFormUseMode(TFormUseMode mode);
   TFormUseMode FormUseMode() const { return controller_.Mode; }

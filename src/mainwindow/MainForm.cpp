@@ -88,6 +88,9 @@ TMainForm::~TMainForm() {
   controller_->OnSourceTreeChanged = nullptr;
   controller_->OnTargetTreeChanged = nullptr;
   controller_->OnLoggedOff = nullptr;
+  controller_->OnError = nullptr;
+  // The windows show the controller's state: they go before it does.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 TJobRunner& TMainForm::SourceRunner() const {

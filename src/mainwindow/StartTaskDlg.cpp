@@ -60,15 +60,17 @@ TStartTaskDlg::TStartTaskDlg(TMainFormController& controller, QWidget* parent)
         NewLink(grpWizard, QStringLiteral("lnkWizard") + stem, kind, controller.CanStartWizard());
     wizard->setIcon(AppIcon(KindIcon(i)));
     const std::string type = kind.ConvertType;
+    // The choices run once this dialog is gone: they hold the controller, not the dialog.
+    TMainFormController* c = &controller_;
     connect(wizard, &QToolButton::clicked, this,
-            [this, type] { Choose([this, type] { controller_.StartWizard(type); }); });
+            [this, c, type] { Choose([c, type] { c->StartWizard(type); }); });
     wizardLayout->addWidget(wizard);
 
     QToolButton* open =
         NewLink(grpOpen, QStringLiteral("lnkOpen") + stem, kind, controller.CanOpenSession());
     open->setIcon(AppIcon(TIconKind::Session));
     connect(open, &QToolButton::clicked, this,
-            [this, type] { Choose([this, type] { controller_.OpenSessionWithDialog(type); }); });
+            [this, c, type] { Choose([c, type] { c->OpenSessionWithDialog(type); }); });
     openLayout->addWidget(open, static_cast<int>(i), 0);
     openLayout->addWidget(NewRecentButton(grpOpen, QStringLiteral("btnRecent") + stem, kind),
                           static_cast<int>(i), 1);
@@ -128,12 +130,12 @@ QToolButton* TStartTaskDlg::NewRecentButton(QWidget* parent, const QString& name
   const TStringList files = controller_.StartTask().RecentFiles(kind);
   const bool canOpen = controller_.CanOpenSession();
   const std::string type = kind.ConvertType;
+  TMainFormController* c = &controller_;
   for (const std::string& file : files) {
     QAction* entry = menu->addAction(QString::fromStdString(file));
     entry->setEnabled(canOpen);
-    connect(entry, &QAction::triggered, this, [this, type, file] {
-      Choose([this, type, file] { controller_.OpenSession(type, file); });
-    });
+    connect(entry, &QAction::triggered, this,
+            [this, c, type, file] { Choose([c, type, file] { c->OpenSession(type, file); }); });
   }
   button->setEnabled(!files.empty());
   button->setToolTip(files.empty() ? QStringLiteral("No recent session files")

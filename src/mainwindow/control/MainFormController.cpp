@@ -1,6 +1,7 @@
 #include "mainwindow/control/MainFormController.h"
 
 #include "app/Brannoc.h"
+#include "app/Exception.h"
 #include "gui/control/DialogFactory.h"
 #include "gui/control/JobRunner.h"
 #include "mainwindow/control/DBObjectTreeController.h"
@@ -160,7 +161,13 @@ bool TMainFormController::Execute(const std::string& name) {
   if (!IsEnabled(name)) return false;
   // A copy: the handler may replace itself.
   const std::function<void()> handler = handlers_.at(name);
-  handler();
+  // The boundary of a user's action: what fails is reported, and the window goes on.
+  try {
+    handler();
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+  }
   return true;
 }
 

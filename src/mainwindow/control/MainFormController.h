@@ -54,7 +54,8 @@ class TMainFormController {
   void SetActionHandler(const std::string& name, std::function<void()> handler);
   bool IsAvailable(const std::string& name) const;
   bool IsEnabled(const std::string& name) const;
-  // Runs the action's handler when it is enabled; false otherwise.
+  // Runs the action's handler when it is enabled; false otherwise. A failure of the handler goes
+  // to OnError (the application's error handler).
   bool Execute(const std::string& name);
 
   // Hooks of later features; each makes its actions available.

@@ -593,16 +593,35 @@ void MainWindowTest::logWindowAndExceptionFile() {
   QVERIFY(FileExists(expected));
 }
 
+namespace {
+
+// An object whose events fail: stands for any handler that lets an exception escape.
+class TFailingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw Exception("an event handler broke");
+    return QObject::event(event);
+  }
+};
+
+}  // namespace
+
 void MainWindowTest::unexpectedErrorsAreLoggedAndShown() {
   QTest::mouseClick(&Control<QPushButton>(Logon(), "btCancel"), Qt::LeftButton);
+  // An action whose handler fails: the error box, the line in exception.log, and the window
+  // goes on.
   form_->Controller().SetActionHandler("actHomepage", [] { throw Exception("the handler broke"); });
   QVERIFY(form_->Action("actHomepage").isEnabled());
-  // Through the event loop, as a click arrives.
-  QMetaObject::invokeMethod(&form_->Action("actHomepage"), "trigger", Qt::QueuedConnection);
-  QTRY_COMPARE_WITH_TIMEOUT(dialogs_.Texts("error"), std::vector<std::string>{"the handler broke"},
-                            Wait);
+  form_->Action("actHomepage").trigger();
+  QCOMPARE(dialogs_.Texts("error"), std::vector<std::string>{"the handler broke"});
+  // Any other event handler: the application's guard catches it.
+  TFailingObject failing;
+  QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs_.Texts("error").size(), 2u, Wait);
+  QCOMPARE(dialogs_.Texts("error")[1], std::string("an event handler broke"));
   const std::string log = ReadFile(ApplicationDataFolder(app_->AppName) + "exception.log");
   QVERIFY2(log.find("[error]\tthe handler broke") != std::string::npos, log.c_str());
+  QVERIFY2(log.find("[error]\tan event handler broke") != std::string::npos, log.c_str());
   QVERIFY(form_->isVisible());
 }
 
