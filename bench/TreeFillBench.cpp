@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/Brannoc.h"
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
 #include "gui/control/DialogFactory.h"

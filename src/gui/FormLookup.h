@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 
 namespace vod {
 

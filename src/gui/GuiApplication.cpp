@@ -1,6 +1,6 @@
 #include "gui/GuiApplication.h"
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "gui/Icons.h"
 
 namespace vod {

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/TextUtils.h"
+#include "app/base/TextUtils.h"
 
 namespace vod {
 

@@ -8,7 +8,7 @@
 
 #include "app/Brannoc.h"
 #include "app/GuiPlugin.h"
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "gui/GuiApplication.h"
 #include "gui/QtDialogFactory.h"
 #include "mainwindow/MainForm.h"

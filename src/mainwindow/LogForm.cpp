@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "gui/QtDialogFactory.h"
 
 namespace vod {

@@ -19,8 +19,8 @@
 #include <fstream>
 
 #include "app/Brannoc.h"
-#include "app/Exception.h"
-#include "app/Folders.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
 #include "app/Usage.h"
 #include "gui/Icons.h"
 #include "gui/ThreadJobRunner.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <future>
 
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
 #include "gui/QtDialogFactory.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/control/MainFormController.h"
 
 #include "app/Brannoc.h"
-#include "app/Exception.h"
+#include "app/base/Exception.h"
 #include "gui/control/DialogFactory.h"
 #include "gui/control/JobRunner.h"
 #include "mainwindow/control/DBObjectTreeController.h"

@@ -27,12 +27,12 @@
 #include <future>
 #include <sstream>
 
-#include "app/AppSettings.h"
+#include "app/base/AppSettings.h"
 #include "app/Brannoc.h"
-#include "app/Exception.h"
-#include "app/Folders.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "app/base/Exception.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
+#include "app/base/Registry.h"
 #include "gui/FormLookup.h"
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
