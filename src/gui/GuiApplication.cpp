@@ -23,8 +23,8 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void PrepareGuiApplication(QApplication& application) {
+  // No display name: Qt would append it to every window's title, and the titles are exact texts.
   application.setApplicationName(QStringLiteral("Vodrelle"));
-  application.setApplicationDisplayName(QStringLiteral("Vodrelle"));
   application.setOrganizationName(QStringLiteral("Quendrix"));
   application.setWindowIcon(AppIcon(TIconKind::Import));
   // Passwords show one "*" per character.

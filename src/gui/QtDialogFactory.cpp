@@ -55,7 +55,7 @@ std::optional<std::string> RunFileDialog(const TFileDialogRequest& request,
 }  // namespace
 
 void TQtDialogFactory::ShowMessage(const std::string& text) {
-  QMessageBox::information(DialogParent(), QApplication::applicationDisplayName(), UiText(text));
+  QMessageBox::information(DialogParent(), QApplication::applicationName(), UiText(text));
 }
 
 void TQtDialogFactory::ShowError(const std::string& text, const std::string& caption) {
@@ -64,13 +64,13 @@ void TQtDialogFactory::ShowError(const std::string& text, const std::string& cap
 }
 
 bool TQtDialogFactory::Confirm(const std::string& question) {
-  return QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
+  return QMessageBox::question(DialogParent(), QApplication::applicationName(),
                                UiText(question), QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool TQtDialogFactory::AskYesNo(const std::string& question) {
-  return QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
+  return QMessageBox::question(DialogParent(), QApplication::applicationName(),
                                UiText(question), QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
