@@ -64,14 +64,14 @@ void TQtDialogFactory::ShowError(const std::string& text, const std::string& cap
 }
 
 bool TQtDialogFactory::Confirm(const std::string& question) {
-  return QMessageBox::question(DialogParent(), QApplication::applicationName(),
-                               UiText(question), QMessageBox::Ok | QMessageBox::Cancel,
+  return QMessageBox::question(DialogParent(), QApplication::applicationName(), UiText(question),
+                               QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool TQtDialogFactory::AskYesNo(const std::string& question) {
-  return QMessageBox::question(DialogParent(), QApplication::applicationName(),
-                               UiText(question), QMessageBox::Yes | QMessageBox::No,
+  return QMessageBox::question(DialogParent(), QApplication::applicationName(), UiText(question),
+                               QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -19,9 +19,9 @@
 #include <fstream>
 
 #include "app/Brannoc.h"
+#include "app/Usage.h"
 #include "app/base/Exception.h"
 #include "app/base/Folders.h"
-#include "app/Usage.h"
 #include "gui/Icons.h"
 #include "gui/ThreadJobRunner.h"
 #include "gui/control/DialogFactory.h"

@@ -27,8 +27,8 @@
 #include <future>
 #include <sstream>
 
-#include "app/base/AppSettings.h"
 #include "app/Brannoc.h"
+#include "app/base/AppSettings.h"
 #include "app/base/Exception.h"
 #include "app/base/Folders.h"
 #include "app/base/Log.h"
