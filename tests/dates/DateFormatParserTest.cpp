@@ -119,6 +119,38 @@ TEST(DateFormatParserTest, NoSilentlyWrongDates) {
   });
 }
 
+// A month name nobody knows makes a text no date: neither detected nor parsed (not January).
+TEST(DateFormatParserTest, UnknownMonthNameIsNotADate) {
+  TDateFormatParser parser;
+  parser.Translator() = TDateLocaleTranslator(
+      {"Jan", "Feb", "M\u00e4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"});
+  struct Case {
+    std::string text, format;
+    int month;  // 0: not a date
+  };
+  const Case cases[] = {
+      {"03 Sept 2021", "dd mon yyyy", 0},
+      {"31 abc 2021", "dd mon yyyy", 0},
+      {"03  2021", "dd mon yyyy", 0},  // no month name at all
+      {"Junk 3, 2021", "mon dd, yyyy", 0},
+      {"Mon, 03 Mayo 2021 10:20:30 +0200", "dy, dd mon yyyy hh24:mi:ss TZR", 0},
+      {"03 Sep 2021", "dd mon yyyy", 9},
+      {"\"03 sep 2021\"", "dd mon yyyy", 9},
+      {"03 M\u00e4r 2021", "dd mon yyyy", 3},  // a local name
+      {"03 Okt 2021", "dd mon yyyy", 10},
+      {"December 3, 2021", "mon dd, yyyy", 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parser.DetectFormat(c.text), c.month ? c.format : "Cannot Detect") << c.text;
+    TDateTimeParts parts;
+    const std::string unquoted =
+        c.text.front() == '"' ? c.text.substr(1, c.text.size() - 2) : c.text;
+    EXPECT_EQ(parser.ParseDateTimeParts(unquoted, c.format, parts), c.month != 0) << c.text;
+    EXPECT_EQ(parts.month, c.month ? c.month : 1) << c.text;
+    EXPECT_EQ(parts.year, c.month ? 2021 : 1900) << c.text;
+  }
+}
+
 TEST(DateFormatParserTest, NumbersThatCannotFormADateRaise) {
   TDateFormatParser parser;
   EXPECT_THROW(parser.ParseDateTime("2021-02-30", "yyyy-mm-dd"), EConvertError);
@@ -133,6 +165,10 @@ TEST(DateLocaleTranslatorTest, LocalThenEnglishMonthNames) {
   EXPECT_EQ(german.MonthToNumber("DEC"), "12");
   EXPECT_EQ(german.MonthToNumber("jan"), "1");
   EXPECT_EQ(german.MonthToNumber("x"), "x");
+  EXPECT_EQ(german.MonthNumber("Dez"), 12);
+  EXPECT_EQ(german.MonthNumber("march"), 3);
+  for (const char* unknown : {"x", "", "Sept", "Mayday", "13"})
+    EXPECT_EQ(german.MonthNumber(unknown), 0) << unknown;
 }
 
 TEST(DateFormatParserTest, RegisteredForTheTableStructure) {

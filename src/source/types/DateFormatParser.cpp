@@ -75,8 +75,10 @@ int FractionToMilliseconds(std::string_view digits) {
   return ms;
 }
 
-std::string TrimAndUnquote(std::string_view text) {
-  std::string t = UpperCase(Trim(text));
+// The text trimmed, upper-cased unless keepCase, and without one pair of enclosing double quotes,
+// then of single quotes. The case never changes a length, so both forms line up byte for byte.
+std::string TrimAndUnquote(std::string_view text, bool keepCase = false) {
+  std::string t = keepCase ? std::string(Trim(text)) : UpperCase(Trim(text));
   for (char quote : {'"', '\''}) {
     if (t.size() >= 2 && t.front() == quote && t.back() == quote) {
       t = ReplaceAll(t.substr(1, t.size() - 2), std::string(2, quote), std::string(1, quote));
@@ -314,6 +316,11 @@ std::string TDateLocaleTranslator::MonthToNumber(std::string_view text) const {
   return t;
 }
 
+int TDateLocaleTranslator::MonthNumber(std::string_view name) const {
+  const int month = StrToIntDef(MonthToNumber(name), 0);
+  return month >= 1 && month <= 12 ? month : 0;
+}
+
 struct TDateFormatParser::CompiledFormat {
   explicit CompiledFormat(const std::string& expression) : regex(expression) {
     const auto groups = GroupTexts(expression);
@@ -345,7 +352,24 @@ TDateFormatParser::TDateFormatParser()
 TDateFormatParser::~TDateFormatParser() = default;
 
 std::string TDateFormatParser::DetectFormat(std::string_view text) {
-  return detector_->DetectFormat(text);
+  const std::string format = detector_->DetectFormat(text);
+  if (TDateFormatDetector::IndexOf(format) < 0) return format;
+  const CompiledFormat& compiled = Compiled(format);
+  if (std::find(compiled.tokens.begin(), compiled.tokens.end(), Token::MonthName) ==
+      compiled.tokens.end())
+    return format;
+  // The expression matched the upper-cased text; the month names are read as they are written.
+  const std::string upper = TrimAndUnquote(text);
+  const std::string written = TrimAndUnquote(text, true);
+  thread_local std::vector<std::pair<std::size_t, std::size_t>> groups;
+  if (!compiled.regex.MatchGroups(upper, groups)) return format;
+  for (std::size_t k = 0; k < groups.size() && k < compiled.tokens.size(); ++k) {
+    if (compiled.tokens[k] != Token::MonthName || groups[k].first == std::string::npos) continue;
+    // A month name nobody knows ("Sept", "abc") does not make the text a date.
+    if (translator_->MonthNumber(Trim(written.substr(groups[k].first, groups[k].second))) == 0)
+      return TDateFormatDetector::CannotDetect;
+  }
+  return format;
 }
 
 const TDateFormatParser::CompiledFormat& TDateFormatParser::Compiled(std::string_view format) {
@@ -387,7 +411,12 @@ bool TDateFormatParser::ParseDateTimeParts(std::string_view text, std::string_vi
         parts.month = number(1);
         break;
       case Token::MonthName:
-        parts.month = StrToIntDef(translator_->MonthToNumber(value), 1);
+        // A text whose month name is not known does not fit the format.
+        parts.month = translator_->MonthNumber(value);
+        if (parts.month == 0) {
+          parts = TDateTimeParts{};
+          return false;
+        }
         break;
       case Token::Day:
         parts.day = number(1);

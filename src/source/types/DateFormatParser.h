@@ -44,6 +44,8 @@ class TDateLocaleTranslator {
   explicit TDateLocaleTranslator(TStringList localMonths);
   // The text with month names replaced by month numbers ("JAN" -> "1", "December" -> "12").
   std::string MonthToNumber(std::string_view text) const;
+  // The number (1 to 12) of a month name, 0 when the name is not a known month.
+  int MonthNumber(std::string_view name) const;
 
   TStringList AmPm;
   TStringList LocalMonths;
@@ -56,8 +58,10 @@ class TDateFormatParser : public TObject {
   TDateFormatParser();
   ~TDateFormatParser() override;
 
+  // The detector's format, or "Cannot Detect" when the text names a month nobody knows.
   std::string DetectFormat(std::string_view text);
-  // The date-time of text in the named format; 1900-01-01 when the text does not fit the format;
+  // The date-time of text in the named format; 1900-01-01 when the text does not fit the format
+  // (also when its month name is not known);
   // raises EConvertError when its numbers cannot form a date-time.
   TDateTime ParseDateTime(std::string_view text, std::string_view format);
   // The same as parts; false when the text does not fit the format (parts then hold 1900-01-01).
