@@ -1,5 +1,7 @@
 #include "mongo/MongoAuth.h"
 
+#include <algorithm>
+
 #include "app/base/Crypto.h"
 #include "app/base/TextUtils.h"
 #include "mongo/MongoWire.h"
@@ -59,8 +61,8 @@ std::string TScramClient::Hash(std::string_view data) const {
 }
 
 bool TScramClient::HandleServerFirst(std::string_view serverFirst) {
-  std::string r, s;
-  long long i = 0;
+  refusal_.clear();
+  std::string r, s, i;
   std::size_t pos = 0;
   while (pos < serverFirst.size()) {
     if (pos + 1 >= serverFirst.size() || serverFirst[pos + 1] != '=') break;
@@ -68,17 +70,35 @@ bool TScramClient::HandleServerFirst(std::string_view serverFirst) {
     std::size_t end = serverFirst.find(',', pos + 2);
     if (end == std::string_view::npos) end = serverFirst.size();
     const std::string_view value = serverFirst.substr(pos + 2, end - pos - 2);
-    if (letter == 'r') {
+    if (letter == 'r')
       r = value;
-    } else if (letter == 's') {
+    else if (letter == 's')
       s = value;
-    } else if (letter == 'i') {
-      i = 0;
-      for (char c : value) i = (i * 10 + (c & 15)) & 0x7FFFFFFF;
-    }
+    else if (letter == 'i')
+      i = value;
     pos = end + 1;
   }
-  if (r.empty() || s.empty() || i == 0) return false;
+  if (r.empty() || s.empty() || i.empty()) return false;
+  // A server that asks for few iterations weakens the proof an eavesdropper could attack; one
+  // that asks for very many keeps the client busy for minutes. Both are refused.
+  long long iterations = 0;
+  for (char c : i) {
+    if (c < '0' || c > '9') {
+      refusal_ = "the server's SCRAM iteration count is not a number";
+      return false;
+    }
+    iterations = std::min(iterations * 10 + (c - '0'), MaxIterations + 1LL);
+  }
+  if (iterations < MinIterations) {
+    refusal_ = "the server asks for only " + std::to_string(iterations) +
+               " SCRAM iterations; at least " + std::to_string(MinIterations) + " are needed";
+    return false;
+  }
+  if (iterations > MaxIterations) {
+    refusal_ = "the server asks for more than " + std::to_string(MaxIterations) +
+               " SCRAM iterations, which this client does not accept";
+    return false;
+  }
   if (r.compare(0, clientNonce_.size(), clientNonce_) != 0) return false;
   std::string salt;
   try {
@@ -88,7 +108,7 @@ bool TScramClient::HandleServerFirst(std::string_view serverFirst) {
   }
   nonce_ = r;
   salt_ = salt;
-  iterations_ = static_cast<int>(i);
+  iterations_ = static_cast<int>(iterations);
   const std::size_t keyLength = mechanism_ == TScramMechanism::Sha256 ? 32 : 20;
   const std::string salted = mechanism_ == TScramMechanism::Sha256
                                  ? crypto::Pbkdf2Sha256(password_, salt_, iterations_, keyLength)
@@ -144,7 +164,8 @@ void AuthenticateSCRAM(TMongoWire& wire, const std::string& user, const std::str
   TDocumentRef reply1 = wire.Get("$cmd", start.get());
   if (reply1->Item("conversationId").IsNull()) throw EMongoAuthenticationFailed(FailureText(user));
   if (!client.HandleServerFirst(PayloadBytes(reply1->Item("payload"))))
-    throw EMongoAuthenticationFailed(FailureText(user));
+    throw EMongoAuthenticationFailed(FailureText(user) +
+                                     (client.Refusal().empty() ? "" : ": " + client.Refusal()));
 
   TDocumentRef next =
       BuildBSONDocument({"saslContinue", 1, "payload", binary(client.ClientFinalMessage()),

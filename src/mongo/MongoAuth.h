@@ -28,9 +28,16 @@ class TScramClient {
                std::string clientNonce);
   // "n,," + "n=" + escaped user + ",r=" + client nonce.
   std::string ClientFirstMessage() const { return "n,," + firstBare_; }
-  // Reads r, s and i; false when one is missing, i is 0 or r does not begin with the client
-  // nonce.
+  // The iteration counts accepted from a server: the drivers' minimum, and a bound that keeps
+  // the key derivation within about a second.
+  static constexpr int MinIterations = 4096;
+  static constexpr int MaxIterations = 1000000;
+
+  // Reads r, s and i; false when one is missing, i is not a number from MinIterations to
+  // MaxIterations (Refusal says why) or r does not begin with the client nonce.
   bool HandleServerFirst(std::string_view serverFirst);
+  // Why HandleServerFirst refused the server's message, for the error text; empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   // "c=biws,r=" + r + ",p=" + base64 proof.
   std::string ClientFinalMessage() const { return finalMessage_; }
   // Whether the server's final message carries the expected server signature.
@@ -51,6 +58,7 @@ class TScramClient {
   std::string nonce_;
   std::string salt_;
   int iterations_ = 0;
+  std::string refusal_;
   std::string finalMessage_;
   std::string expectedServerFinal_;
 };

@@ -256,6 +256,51 @@ TEST(LegacyWire, RefusedGetnonceFallsBackToScramSha1) {
   EXPECT_EQ(requests[2].Query->Item("mechanism"), TVariant("SCRAM-SHA-1"));
 }
 
+// A peer posing as the server offers one iteration (a proof anyone listening could attack) or
+// two billion (minutes of work): the logon is refused with the reason before any proof is sent.
+TEST(LegacyWire, ScramIterationCountOutsideTheBoundsIsRefused) {
+  for (const std::string iterations : {"1", "2147483647"}) {
+    const auto serverFirst = [iterations](const TPeerRequest& r) {
+      const TBinary* payload = r.Query->Item("payload").GetIf<TBinary>();
+      const std::string first = payload ? payload->Data : "";
+      const std::string nonce = first.substr(first.find(",r=") + 3);
+      const std::string message = "r=" + nonce + "peer,s=QSXCR+Q6sek8bf92,i=" + iterations;
+      return std::vector<std::string>{
+          ReplyFrame(r.RequestID, {BuildBSONDocument({"conversationId", 1, "done", false, "payload",
+                                                      TVariant(TBinary{0, message}), "ok", 1})})};
+    };
+    TScriptedPeer peer({
+        LegacyHandshake(),
+        [](const TPeerRequest& r) {
+          return std::vector<std::string>{
+              ReplyFrame(r.RequestID, {BuildBSONDocument({"$err", "no such cmd: getnonce"})}, 2)};
+        },
+        serverFirst,
+    });
+    TMongoConnection connection;
+    connection.Host = "127.0.0.1";
+    connection.Port = peer.Port();
+    connection.Database = "db";
+    connection.Username = "u";
+    connection.Password = "pw";
+    connection.ReadTimeout = 5;
+    try {
+      connection.Open();
+      FAIL() << "logged on with " << iterations << " iterations";
+    } catch (const Exception& e) {
+      EXPECT_EQ(
+          e.Message().rfind("MongoWire: failed to authenticate as \"u\": the server asks for ", 0),
+          0u)
+          << e.Message();
+      EXPECT_NE(e.Message().find("SCRAM iterations"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(connection.Wire);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u) << iterations;
+    EXPECT_EQ(requests[2].Query->FirstKey(), "saslStart");
+  }
+}
+
 TEST(LegacyWire, SilentServerTimesOut) {
   TScriptedPeer peer({[](const TPeerRequest&) { return std::vector<std::string>{}; }});
   TMongoWire wire("db");

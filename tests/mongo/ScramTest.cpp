@@ -67,6 +67,40 @@ TEST(Scram, ServerFirstParsing) {
   }
 }
 
+// Few iterations weaken the proof, very many keep the client busy for minutes: both are refused
+// with a reason, and no proof is computed.
+TEST(Scram, IterationCountBounds) {
+  struct Case {
+    std::string i;
+    bool accepted;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"4096", true, ""},
+      {"1000000", true, ""},
+      {"1", false, "the server asks for only 1 SCRAM iterations; at least 4096 are needed"},
+      {"4095", false, "the server asks for only 4095 SCRAM iterations; at least 4096 are needed"},
+      {"0", false, "the server asks for only 0 SCRAM iterations; at least 4096 are needed"},
+      {"1000001", false,
+       "the server asks for more than 1000000 SCRAM iterations, which this client does not "
+       "accept"},
+      {"2147483647", false,
+       "the server asks for more than 1000000 SCRAM iterations, which this client does not "
+       "accept"},
+      {"99999999999999999999999", false,
+       "the server asks for more than 1000000 SCRAM iterations, which this client does not "
+       "accept"},
+      {"4O96", false, "the server's SCRAM iteration count is not a number"},
+      {"-5000", false, "the server's SCRAM iteration count is not a number"},
+  };
+  for (const Case& c : cases) {
+    TScramClient client(TScramMechanism::Sha256, "u", "p", "abc");
+    EXPECT_EQ(client.HandleServerFirst("r=abcdef,s=QSXCR+Q6sek8bf92,i=" + c.i), c.accepted) << c.i;
+    EXPECT_EQ(client.Refusal(), c.refusal) << c.i;
+    EXPECT_EQ(client.ClientFinalMessage().empty(), !c.accepted) << c.i;
+  }
+}
+
 TEST(SaslPrep, Rfc4013Examples) {
   EXPECT_EQ(SaslPrep("I\xC2\xAD"
                      "X"),
