@@ -23,12 +23,6 @@ bool SwitchValue(const std::string& text) {
   throw EConvertError("'" + text + "' is not a valid boolean value");
 }
 
-int Seconds(const std::string& text) {
-  const int value = StrToInt(text);
-  if (value < 1) throw EConvertError("'" + text + "' is not a valid time-out in seconds");
-  return value;
-}
-
 int SecondsFromMs(int ms, int def) {
   return ms > 0 ? std::max(1, (ms + 999) / 1000) : def;
 }
@@ -84,9 +78,9 @@ void TMongoLogonOption::LoadFromParams(const TStringList& params) {
     UseTLS = true;
   }
   if (const std::string v = ParamValue(params, "mongo_connect_timeout"); !v.empty())
-    ConnectTimeout = Seconds(v);
+    ConnectTimeout = TimeoutSeconds(v);
   if (const std::string v = ParamValue(params, "mongo_read_timeout"); !v.empty())
-    ReadTimeout = Seconds(v);
+    ReadTimeout = TimeoutSeconds(v);
 }
 
 std::string TMongoLogonOption::GetCmdLineParams() const {
@@ -145,26 +139,14 @@ void TMongoLogonOption::SaveRegistryValues(TRegistry& registry) {
   registry.WriteString("Database", Database);
   registry.WriteString("Username", Username);
   // Settings beyond the classic four are stored only when they differ from their defaults.
-  const auto text = [&](const char* name, const std::string& value) {
-    if (value.empty())
-      registry.DeleteValue(name);
-    else
-      registry.WriteString(name, value);
-  };
-  const auto number = [&](const char* name, int value, int def) {
-    if (value == def)
-      registry.DeleteValue(name);
-    else
-      registry.WriteInteger(name, value);
-  };
-  text("AuthDatabase", AuthDatabase);
+  WriteUnlessDefault(registry, "AuthDatabase", AuthDatabase, "");
   if (UseTLS)
     registry.WriteBool("UseTLS", true);
   else
     registry.DeleteValue("UseTLS");
-  text("TLSCAFile", TLSCAFile);
-  number("ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
-  number("ReadTimeout", ReadTimeout, DefaultReadTimeout);
+  WriteUnlessDefault(registry, "TLSCAFile", TLSCAFile, "");
+  WriteUnlessDefault(registry, "ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
+  WriteUnlessDefault(registry, "ReadTimeout", ReadTimeout, DefaultReadTimeout);
 }
 
 void TMongoLogonOption::LoadIniValues(const TIniFile& ini, const std::string& section) {
@@ -187,26 +169,14 @@ void TMongoLogonOption::SaveIniValues(TIniFile& ini, const std::string& section)
   ini.WriteInteger(section, "Port", Port);
   ini.WriteString(section, "Database", Database);
   ini.WriteString(section, "Username", Username);
-  const auto text = [&](const char* name, const std::string& value) {
-    if (value.empty())
-      ini.DeleteKey(section, name);
-    else
-      ini.WriteString(section, name, value);
-  };
-  const auto number = [&](const char* name, int value, int def) {
-    if (value == def)
-      ini.DeleteKey(section, name);
-    else
-      ini.WriteInteger(section, name, value);
-  };
-  text("AuthDatabase", AuthDatabase);
+  WriteUnlessDefault(ini, section, "AuthDatabase", AuthDatabase, "");
   if (UseTLS)
     ini.WriteBool(section, "UseTLS", true);
   else
     ini.DeleteKey(section, "UseTLS");
-  text("TLSCAFile", TLSCAFile);
-  number("ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
-  number("ReadTimeout", ReadTimeout, DefaultReadTimeout);
+  WriteUnlessDefault(ini, section, "TLSCAFile", TLSCAFile, "");
+  WriteUnlessDefault(ini, section, "ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
+  WriteUnlessDefault(ini, section, "ReadTimeout", ReadTimeout, DefaultReadTimeout);
 }
 
 }  // namespace vod

@@ -36,11 +36,47 @@ TEST(PasswordScrambleTest, LengthsAndCharacterRange) {
   EXPECT_EQ(ScramblePassword("abcdefgh").size(), 16u);
   EXPECT_EQ(ScramblePassword("abcdefghi").size(), 32u);
   EXPECT_EQ(ScramblePassword("abcdefghijklmnop").size(), 32u);
-  // Characters above U+00FF come back as their low byte.
-  EXPECT_EQ(UnscramblePassword(ScramblePassword("\u0141x")), "Ax");
   std::string all;
   for (int c = 1; c < 256; ++c) all += static_cast<char>(c < 128 ? c : 'z');
   EXPECT_EQ(UnscramblePassword(ScramblePassword(all)), all);
+}
+
+// A password with characters beyond U+00FF is stored over its UTF-8 bytes behind a marker; one
+// whose characters all fit a byte keeps the stored form every existing file has.
+TEST(PasswordScrambleTest, PasswordsBeyondLatin1RoundTrip) {
+  struct Case {
+    std::string plain, scrambled;
+  };
+  // Made with the openssl command line over the UTF-8 bytes (DES-ECB, key "C0725085").
+  const Case cases[] = {
+      {"\u043f\u0430\u0440\u043e\u043b\u044c", "utf8:ac085fe30d0556147c708f21bba58963"},
+      {"\u0141x", "utf8:aed5fae50688ef55"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScramblePassword(c.plain), c.scrambled) << c.plain;
+    EXPECT_EQ(UnscramblePassword(c.scrambled), c.plain) << c.scrambled;
+  }
+  for (const std::string plain :
+       {"\u65e5\u672c\u8a9e", "a\u20acb", "emoji \U0001F600 1234567", "\u00e9t\u00e9 \u0101"}) {
+    const std::string stored = ScramblePassword(plain);
+    EXPECT_EQ(stored.rfind("utf8:", 0), 0u) << plain;
+    EXPECT_EQ(UnscramblePassword(stored), plain);
+  }
+  // Only characters up to U+00FF: the old form, readable by older versions.
+  EXPECT_EQ(ScramblePassword("P\u00e4ssw\u00f6rd9"), "ca594eb10bd6d691b41ec6e28c1a609c");
+  try {
+    UnscramblePassword("utf8:zz");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Error: not a Hex String");
+  }
+  // Bytes that are not UTF-8 behind the marker are refused, not guessed at.
+  try {
+    UnscramblePassword("utf8:" + ScramblePassword("\u00ff\u00fe"));
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Error: the stored password is not valid UTF-8");
+  }
 }
 
 TEST(PasswordScrambleTest, Errors) {
@@ -102,6 +138,23 @@ TEST_F(LogonOptionTest, SessionSectionScramblesThePasswordAndIsOwnerOnly) {
   EXPECT_EQ(loaded.Password, "secret");
   EXPECT_TRUE(loaded.PasswordEncrypted);
   EXPECT_EQ(loaded.Host, "db.example");
+}
+
+TEST_F(LogonOptionTest, PasswordsBeyondLatin1SurviveBothStores) {
+  const std::string password = "\u043f\u0430\u0440\u043e\u043b\u044c-42";
+  TTestLogonOption option;
+  option.Password = password;
+  option.SavePassword = true;
+  option.Host = "h";
+  option.SaveToIniFile(Path("s.uld"), "TargetDB");
+  option.SaveToRegistry("cyrillic");
+  TIniFile ini(Path("s.uld"));
+  EXPECT_EQ(ini.ReadString("TargetDB", "Password", "").rfind("utf8:", 0), 0u);
+  TTestLogonOption fromFile, fromStore;
+  fromFile.LoadFromIniFile(Path("s.uld"), "TargetDB");
+  fromStore.LoadFromRegistry("cyrillic");
+  EXPECT_EQ(fromFile.Password, password);
+  EXPECT_EQ(fromStore.Password, password);
 }
 
 TEST_F(LogonOptionTest, RegistryKeepsThePasswordOnlyWhenAskedTo) {

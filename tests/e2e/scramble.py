@@ -2,8 +2,10 @@
 
 Passwords in the "SourceDB" and "TargetDB" sections of a session file are stored as DES-ECB
 cipher text (lower-case hexadecimal) under a fixed key: the first eight hexadecimal digits of the
-MD5 digest of the bytes 38 00 30 00 36, taken as ASCII bytes. Every character of the password
-contributes its low byte; the text is padded with zero bytes to a multiple of eight.
+MD5 digest of the bytes 38 00 30 00 36, taken as ASCII bytes. When every character of the
+password lies in U+0000..U+00FF, each contributes its one byte; any other password contributes its
+UTF-8 bytes and its stored form starts with "utf8:". The bytes are padded with zero bytes to a
+multiple of eight.
 
 DES is implemented here from the tables of FIPS 46-3 so that the tests need nothing beyond the
 standard library and never borrow the program's own code.
@@ -114,12 +116,18 @@ def scramble_password(password):
         return ""
     if password.endswith("\0"):
         raise ValueError("a password may not end with a NUL character")
-    data = bytes(ord(ch) & 0xFF for ch in password)
+    one_byte = all(ord(ch) <= 0xFF for ch in password)
+    data = password.encode("latin-1") if one_byte else password.encode("utf-8")
     data += b"\0" * (-len(data) % 8)
-    return des_ecb_encrypt(_scramble_key(), data).hex()
+    stored = des_ecb_encrypt(_scramble_key(), data).hex()
+    return stored if one_byte else "utf8:" + stored
 
 
 def unscramble_password(text):
+    marked = text.startswith("utf8:")
+    if marked:
+        text = text[len("utf8:"):]
     data = bytes.fromhex(text[: len(text) // 2 * 2])
     data = data[: len(data) // 8 * 8]
-    return des_ecb_decrypt(_scramble_key(), data).rstrip(b"\0").decode("latin-1")
+    plain = des_ecb_decrypt(_scramble_key(), data).rstrip(b"\0")
+    return plain.decode("utf-8") if marked else plain.decode("latin-1")

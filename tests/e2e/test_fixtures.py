@@ -90,7 +90,10 @@ class SupportTest(unittest.TestCase):
         # Made with the openssl command line (DES-ECB, key "C0725085", zero padding).
         cases = [("secret", "3393352e30d2523b"), ("password", "2f9cfc2823ff1c91"),
                  ("Pässwörd9", "ca594eb10bd6d691b41ec6e28c1a609c"),
-                 ("123456789", "1fb17cbbe8474308b41ec6e28c1a609c"), ("", "")]
+                 ("123456789", "1fb17cbbe8474308b41ec6e28c1a609c"), ("", ""),
+                 # beyond U+00FF: the UTF-8 bytes, behind a marker
+                 ("пароль", "utf8:ac085fe30d0556147c708f21bba58963"),
+                 ("Łx", "utf8:aed5fae50688ef55")]
         for plain, stored in cases:
             self.assertEqual(scramble_password(plain), stored, plain)
             if stored:

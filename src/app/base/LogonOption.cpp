@@ -1,5 +1,8 @@
 #include "app/base/LogonOption.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "app/base/Crypto.h"
 #include "app/base/Exception.h"
 #include "app/base/IniFile.h"
@@ -26,27 +29,79 @@ const std::string& ScrambleKey() {
 
 }  // namespace
 
+// Marks the stored form of a password with characters beyond U+00FF: the same scrambling over
+// its UTF-8 bytes. Older readers take it for a broken text and say so instead of guessing.
+constexpr std::string_view kUtf8Marker = "utf8:";
+
 std::string ScramblePassword(const std::string& password) {
   if (password.empty()) return "";
-  std::u32string chars = utf8::ToU32(password);
+  const std::u32string chars = utf8::ToU32(password);
   if (chars.back() == U'\0') throw Exception("Error: the last char is NULL char.");
-  while (chars.size() % 8 != 0) chars.push_back(U'\0');
+  const bool oneByte =
+      std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c <= 0xFF; });
   std::string bytes;
-  bytes.reserve(chars.size());
-  for (char32_t c : chars) bytes += static_cast<char>(c & 0xFF);
-  return HexText(crypto::DesEcbEncrypt(ScrambleKey(), bytes), false);
+  if (oneByte) {
+    bytes.reserve(chars.size());
+    for (char32_t c : chars) bytes += static_cast<char>(c);
+  } else {
+    bytes = password;
+  }
+  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
+  const std::string hex = HexText(crypto::DesEcbEncrypt(ScrambleKey(), bytes), false);
+  return oneByte ? hex : std::string(kUtf8Marker) + hex;
 }
 
 std::string UnscramblePassword(const std::string& scrambled) {
+  const bool marked = scrambled.compare(0, kUtf8Marker.size(), kUtf8Marker) == 0;
+  const std::string_view hex = std::string_view(scrambled).substr(marked ? kUtf8Marker.size() : 0);
+  for (char c : hex)
+    if (HexDigitValue(c) < 0) throw Exception("Error: not a Hex String");
   std::string bytes;
-  for (std::size_t i = 0; i < scrambled.size(); ++i)
-    if (HexDigitValue(scrambled[i]) < 0) throw Exception("Error: not a Hex String");
-  for (std::size_t i = 0; i + 1 < scrambled.size(); i += 2)
-    bytes += static_cast<char>(HexDigitValue(scrambled[i]) * 16 + HexDigitValue(scrambled[i + 1]));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1]));
   bytes.resize(bytes.size() - bytes.size() % 8);
   std::string plain = crypto::DesEcbDecrypt(ScrambleKey(), bytes);
   while (!plain.empty() && plain.back() == '\0') plain.pop_back();
-  return utf8::FromLatin1(plain);
+  if (!marked) return utf8::FromLatin1(plain);
+  if (!utf8::IsValid(plain)) throw Exception("Error: the stored password is not valid UTF-8");
+  return plain;
+}
+
+void WriteUnlessDefault(TRegistry& registry, const char* name, const std::string& value,
+                        const std::string& def) {
+  if (value == def)
+    registry.DeleteValue(name);
+  else
+    registry.WriteString(name, value);
+}
+
+void WriteUnlessDefault(TRegistry& registry, const char* name, int value, int def) {
+  if (value == def)
+    registry.DeleteValue(name);
+  else
+    registry.WriteInteger(name, value);
+}
+
+void WriteUnlessDefault(TIniFile& ini, const std::string& section, const char* name,
+                        const std::string& value, const std::string& def) {
+  if (value == def)
+    ini.DeleteKey(section, name);
+  else
+    ini.WriteString(section, name, value);
+}
+
+void WriteUnlessDefault(TIniFile& ini, const std::string& section, const char* name, int value,
+                        int def) {
+  if (value == def)
+    ini.DeleteKey(section, name);
+  else
+    ini.WriteInteger(section, name, value);
+}
+
+int TimeoutSeconds(const std::string& text) {
+  const int value = StrToInt(text);
+  if (value < 1) throw EConvertError("'" + text + "' is not a valid time-out in seconds");
+  return value;
 }
 
 std::string TLogonOption::GetLogonKey(const std::string& logonName) const {

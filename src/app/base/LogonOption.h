@@ -10,12 +10,28 @@ namespace vod {
 class TIniFile;
 class TRegistry;
 
-// Reversible scrambling of stored passwords (DES in ECB mode under a fixed key; every character
-// is reduced to its low byte). Raises "Error: the last char is NULL char." when the password ends
-// in U+0000.
+// Reversible scrambling of stored passwords: DES in ECB mode under a fixed key, written as
+// lower-case hexadecimal. A password whose characters all lie in U+0000 to U+00FF is scrambled one
+// byte per character (the form every stored file has); any other password is scrambled over its
+// UTF-8 bytes and marked with the prefix "utf8:". Raises "Error: the last char is NULL char." when
+// the password ends in U+0000.
 std::string ScramblePassword(const std::string& password);
-// Raises "Error: not a Hex String" for a character that is not a hexadecimal digit.
+// Reads both forms. Raises "Error: not a Hex String" for a character that is not a hexadecimal
+// digit.
 std::string UnscramblePassword(const std::string& scrambled);
+
+// Settings that a logon option adds beyond its first fields are stored only when they differ
+// from their defaults, so that saved logons and session files without them keep their keys and
+// order: these write the value, or remove it when it is the default.
+void WriteUnlessDefault(TRegistry& registry, const char* name, const std::string& value,
+                        const std::string& def);
+void WriteUnlessDefault(TRegistry& registry, const char* name, int value, int def);
+void WriteUnlessDefault(TIniFile& ini, const std::string& section, const char* name,
+                        const std::string& value, const std::string& def);
+void WriteUnlessDefault(TIniFile& ini, const std::string& section, const char* name, int value,
+                        int def);
+// A time-out parameter in whole seconds; raises EConvertError unless it is a number of at least 1.
+int TimeoutSeconds(const std::string& text);
 
 // Connection parameters of one database and how they are stored: in the per-user store (one
 // sub-key per saved logon), in a section of a session file, and as command-line parameters.
