@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -27,6 +28,43 @@ bool IsTimeout(int err) {
   return err == EAGAIN || err == EWOULDBLOCK;
 #endif
 }
+
+// OpenSSL writes to the socket with plain send calls: a peer that has gone away would end the
+// process with SIGPIPE. While a TLS call runs, the signal is held back for this thread, and one
+// that the call raised is taken away before the thread's mask is restored.
+class TSigpipeHold {
+ public:
+  explicit TSigpipeHold(bool active) : active_(active) {
+    if (!active_) return;
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~TSigpipeHold() {
+    if (!active_) return;
+    const int saved = errno;
+    sigset_t pending;
+    sigpending(&pending);
+    if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec none{};
+      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = saved;
+  }
+  TSigpipeHold(const TSigpipeHold&) = delete;
+  TSigpipeHold& operator=(const TSigpipeHold&) = delete;
+
+ private:
+  bool active_;
+  bool wasPending_ = false;
+  sigset_t pipe_{};
+  sigset_t previous_{};
+};
 
 std::string SystemText(int err) {
   return std::strerror(err);
@@ -191,6 +229,7 @@ void TTcpSocket::StartTls(const std::string& host) {
     X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
   }
   ERR_clear_error();
+  const TSigpipeHold hold(true);
   if (SSL_connect(ssl_) != 1) {
     const long verify = SSL_get_verify_result(ssl_);
     std::string reason =
@@ -203,6 +242,7 @@ void TTcpSocket::StartTls(const std::string& host) {
 void TTcpSocket::Disconnect() {
   if (!connected_) return;
   connected_ = false;
+  const TSigpipeHold hold(ssl_ != nullptr);
   if (ssl_) SSL_shutdown(ssl_);
   if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
 }
@@ -220,6 +260,7 @@ void TTcpSocket::FailIo(const std::string& message) {
 
 std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
   if (fd_ < 0) FailIo(SystemText(ENOTCONN));
+  const TSigpipeHold hold(ssl_ != nullptr);  // a TLS read may write (alerts, key updates)
   for (;;) {
     if (ssl_) {
       ERR_clear_error();
@@ -250,6 +291,7 @@ std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
 
 std::size_t TTcpSocket::Send(const void* buffer, std::size_t count) {
   if (fd_ < 0) FailIo(SystemText(ENOTCONN));
+  const TSigpipeHold hold(ssl_ != nullptr);
   const char* p = static_cast<const char*>(buffer);
   std::size_t left = count;
   while (left > 0) {

@@ -21,6 +21,16 @@ using test::ReplyFrame;
 using test::TPeerRequest;
 using test::TScriptedPeer;
 
+// A connection to the peer's database "db" as the user "u".
+void PointAtPeer(TMongoConnection& connection, const TScriptedPeer& peer,
+                 const std::string& password) {
+  connection.Host = "127.0.0.1";
+  connection.Port = peer.Port();
+  connection.Database = "db";
+  connection.Username = "u";
+  connection.Password = password;
+}
+
 std::unique_ptr<TMongoWire> OpenWire(TScriptedPeer& peer, const std::string& db = "db") {
   auto wire = std::make_unique<TMongoWire>(db);
   wire->Socket().ReadTimeoutMs = 5000;
@@ -212,11 +222,7 @@ TEST(LegacyWire, AuthenticateCRSendsTheKey) {
       Answer({"ok", 1}),  // logout
   });
   TMongoConnection connection;
-  connection.Host = "127.0.0.1";
-  connection.Port = peer.Port();
-  connection.Database = "db";
-  connection.Username = "u";
-  connection.Password = "pw";
+  PointAtPeer(connection, peer, "pw");
   connection.Open();
   ASSERT_TRUE(connection.Wire);
   connection.Close();
@@ -238,11 +244,7 @@ TEST(LegacyWire, RefusedGetnonceFallsBackToScramSha1) {
       Answer({"ok", 0, "errmsg", "Authentication failed."}),  // saslStart
   });
   TMongoConnection connection;
-  connection.Host = "127.0.0.1";
-  connection.Port = peer.Port();
-  connection.Database = "db";
-  connection.Username = "u";
-  connection.Password = "wrong";
+  PointAtPeer(connection, peer, "wrong");
   try {
     connection.Open();
     FAIL();
@@ -278,11 +280,7 @@ TEST(LegacyWire, ScramIterationCountOutsideTheBoundsIsRefused) {
         serverFirst,
     });
     TMongoConnection connection;
-    connection.Host = "127.0.0.1";
-    connection.Port = peer.Port();
-    connection.Database = "db";
-    connection.Username = "u";
-    connection.Password = "pw";
+    PointAtPeer(connection, peer, "pw");
     connection.ReadTimeout = 5;
     try {
       connection.Open();
