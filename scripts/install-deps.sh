@@ -34,7 +34,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev googletest
   libpq-dev postgresql postgresql-client
-  libssl-dev libssh-dev libpcre2-dev
+  libssl-dev libssh-dev libpcre2-dev openssl
   openssh-server openssh-client
   python3-pymongo python3-psycopg2 python3-venv
   clang-format

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts and stops the real servers the tests talk to, all on free loopback ports inside one
 # folder:
-#   - PostgreSQL 15 (initdb cluster, SCRAM password authentication over TCP);
+#   - PostgreSQL 15 (initdb cluster, SCRAM password authentication over TCP, TLS with a
+#     throw-away certificate authority that env.sh names; plain connections work too);
 #   - FerretDB v1.24.2 with SCRAM authentication (SQLite backend) and a user that may create
 #     users and databases, authenticating against "admin";
 #   - a second FerretDB without authentication;
@@ -9,10 +10,12 @@
 #     SSH test user and TCP forwarding.
 #
 # Usage:
-#   scripts/servers.sh start <dir>   starts them and writes <dir>/env.sh (source it)
-#   scripts/servers.sh stop <dir>    stops them; safe to call more than once
+#   scripts/servers.sh start <dir>     starts them and writes <dir>/env.sh (source it)
+#   scripts/servers.sh postgres <dir>  starts a PostgreSQL alone, the same way, for a test that
+#                                      pauses or cuts its own server; <dir>/env.sh names it
+#   scripts/servers.sh stop <dir>      stops what start or postgres started; safe to repeat
 #
-# Variables exported by env.sh: VOD_TEST_PG_{HOST,PORT,USER,PASSWORD,DATABASE},
+# Variables exported by env.sh: VOD_TEST_PG_{HOST,PORT,USER,PASSWORD,DATABASE,SSL_CA},
 # VOD_TEST_MONGO_{HOST,PORT,USER,PASSWORD,NOAUTH_PORT}, VOD_TEST_SSH_{HOST,PORT,USER,PASSWORD,KEY}.
 set -euo pipefail
 
@@ -31,7 +34,7 @@ die() {
 }
 note() { printf 'servers.sh: %s\n' "$*" >&2; }
 
-usage() { die "usage: $0 start|stop <dir>"; }
+usage() { die "usage: $0 start|postgres|stop <dir>"; }
 
 [ $# -eq 2 ] || usage
 ACTION=$1
@@ -206,10 +209,31 @@ fail_start() {
   exit 1
 }
 
+# A throw-away certificate authority and a server certificate it signed for localhost and
+# 127.0.0.1, for the server's TLS; the authority's key is gone once it has signed.
+make_pg_certificates() {
+  local tls=$1
+  mkdir -p "$tls"
+  (
+    cd "$tls"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=Vodrelle test CA" -keyout ca.key -out ca.crt
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -subj "/CN=localhost" -keyout server.key -out server.csr
+    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile server.ext -out server.crt
+    rm -f ca.key ca.srl server.csr server.ext
+    chmod 0600 server.key
+    chmod 0644 ca.crt server.crt
+  ) >"$tls/openssl.log" 2>&1
+}
+
 start_postgres() {
   local bindir=$1 port=$2 password=$3
   local pg="$DIR/pg"
   mkdir -p "$pg/sock"
+  make_pg_certificates "$pg/tls" || fail_start "openssl (test certificates)" "$pg/tls/openssl.log"
   printf '%s\n' "$password" >"$pg/pwfile"
   chmod 0600 "$pg/pwfile"
   [ -z "$PG_OS_USER" ] || chown -R "$PG_OS_USER" "$pg"
@@ -230,6 +254,9 @@ synchronous_commit = off
 full_page_writes = off
 max_connections = 100
 log_min_messages = warning
+ssl = on
+ssl_cert_file = '$pg/tls/server.crt'
+ssl_key_file = '$pg/tls/server.key'
 EOF
   if ! as_pg "$bindir/pg_ctl" start -D "$pg/data" -l "$pg/postgres.log" -w -t "$START_TIMEOUT" \
     >"$pg/pg_ctl.log" 2>&1; then
@@ -312,41 +339,59 @@ EOF
   fi
 }
 
+pg_env_lines() {
+  printf 'export VOD_TEST_PG_HOST=%q\n' 127.0.0.1
+  printf 'export VOD_TEST_PG_PORT=%q\n' "$PG_PORT"
+  printf 'export VOD_TEST_PG_USER=%q\n' "$PG_USER"
+  printf 'export VOD_TEST_PG_PASSWORD=%q\n' "$PG_PASSWORD"
+  printf 'export VOD_TEST_PG_DATABASE=%q\n' "$PG_DATABASE"
+  printf 'export VOD_TEST_PG_SSL_CA=%q\n' "$DIR/pg/tls/ca.crt"
+}
+
 write_env() {
-  local file="$DIR/env.sh"
+  local file="$DIR/env.sh" only_pg=${1:-}
   (
     umask 077
     {
       echo "# Test servers started by scripts/servers.sh; source this file."
-      printf 'export VOD_TEST_PG_HOST=%q\n' 127.0.0.1
-      printf 'export VOD_TEST_PG_PORT=%q\n' "$PG_PORT"
-      printf 'export VOD_TEST_PG_USER=%q\n' "$PG_USER"
-      printf 'export VOD_TEST_PG_PASSWORD=%q\n' "$PG_PASSWORD"
-      printf 'export VOD_TEST_PG_DATABASE=%q\n' "$PG_DATABASE"
-      printf 'export VOD_TEST_MONGO_HOST=%q\n' 127.0.0.1
-      printf 'export VOD_TEST_MONGO_PORT=%q\n' "$MONGO_PORT"
-      printf 'export VOD_TEST_MONGO_USER=%q\n' "$MONGO_USER"
-      printf 'export VOD_TEST_MONGO_PASSWORD=%q\n' "$MONGO_PASSWORD"
-      printf 'export VOD_TEST_MONGO_NOAUTH_PORT=%q\n' "$MONGO_NOAUTH_PORT"
-      printf 'export VOD_TEST_SSH_HOST=%q\n' 127.0.0.1
-      printf 'export VOD_TEST_SSH_PORT=%q\n' "$SSH_PORT"
-      printf 'export VOD_TEST_SSH_USER=%q\n' "$SSH_TEST_USER"
-      printf 'export VOD_TEST_SSH_PASSWORD=%q\n' "$SSH_TEST_PASSWORD"
-      printf 'export VOD_TEST_SSH_KEY=%q\n' "$DIR/ssh/client_key"
+      pg_env_lines
+      if [ -n "$only_pg" ]; then
+        # The server's main process, for a test that pauses it.
+        printf 'export VOD_TEST_PG_PID=%q\n' "$(head -n 1 "$DIR/pg/data/postmaster.pid")"
+      else
+        mongo_and_ssh_env_lines
+      fi
     } >"$file.tmp"
     mv "$file.tmp" "$file"
   )
 }
 
-do_start() {
+mongo_and_ssh_env_lines() {
+  printf 'export VOD_TEST_MONGO_HOST=%q\n' 127.0.0.1
+  printf 'export VOD_TEST_MONGO_PORT=%q\n' "$MONGO_PORT"
+  printf 'export VOD_TEST_MONGO_USER=%q\n' "$MONGO_USER"
+  printf 'export VOD_TEST_MONGO_PASSWORD=%q\n' "$MONGO_PASSWORD"
+  printf 'export VOD_TEST_MONGO_NOAUTH_PORT=%q\n' "$MONGO_NOAUTH_PORT"
+  printf 'export VOD_TEST_SSH_HOST=%q\n' 127.0.0.1
+  printf 'export VOD_TEST_SSH_PORT=%q\n' "$SSH_PORT"
+  printf 'export VOD_TEST_SSH_USER=%q\n' "$SSH_TEST_USER"
+  printf 'export VOD_TEST_SSH_PASSWORD=%q\n' "$SSH_TEST_PASSWORD"
+  printf 'export VOD_TEST_SSH_KEY=%q\n' "$DIR/ssh/client_key"
+}
+
+# Makes DIR absolute and ready for servers, and prints the PostgreSQL binary folder.
+prepare_dir() {
   mkdir -p "$DIR"
-  DIR="$(cd "$DIR" && pwd)"
   [ ! -e "$DIR/env.sh" ] || die "$DIR/env.sh exists: servers already started there? stop them first"
   # Others (postgres, sshd's unprivileged child) must be able to pass through the folder.
   chmod 0711 "$DIR"
+  pg_bindir || die "PostgreSQL server binaries not found under /usr/lib/postgresql (run scripts/install-deps.sh)"
+}
 
+do_start() {
+  DIR="$(mkdir -p "$DIR" && cd "$DIR" && pwd)"
   local bindir
-  bindir="$(pg_bindir)" || die "PostgreSQL server binaries not found under /usr/lib/postgresql (run scripts/install-deps.sh)"
+  bindir="$(prepare_dir)" || exit 1
   if [ "$IS_ROOT" -eq 0 ] && [ "${#SSHD_PREFIX[@]}" -eq 0 ]; then
     die "sshd needs root to check passwords: run as root or with password-less sudo"
   fi
@@ -376,8 +421,20 @@ do_start() {
   note "all servers answer; variables in $DIR/env.sh"
 }
 
+# Only PostgreSQL, for a test that stops, pauses or cuts a server of its own.
+do_start_postgres() {
+  DIR="$(mkdir -p "$DIR" && cd "$DIR" && pwd)"
+  local bindir
+  bindir="$(prepare_dir)" || exit 1
+  read -r PG_PORT <<<"$(free_ports 1)"
+  PG_PASSWORD="$(random_secret)"
+  start_postgres "$bindir" "$PG_PORT" "$PG_PASSWORD"
+  write_env only-postgres
+}
+
 case "$ACTION" in
   start) do_start ;;
+  postgres) do_start_postgres ;;
   stop)
     [ -d "$DIR" ] || exit 0
     DIR="$(cd "$DIR" && pwd)"

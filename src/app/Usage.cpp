@@ -25,13 +25,18 @@ Every parameter is name=value; names are matched without regard to case, values 
 Logon data comes from the sections "SourceDB" and "TargetDB" of the session file, unless any
 parameter name contains "server" or "database": then both sides log on from parameters only.
 
-PostgreSQL source (the names without "postgres_" work too):
+PostgreSQL source (the first six names work without "postgres_" too):
   postgres_server=<host>     server host name or address
   postgres_port=<n>          port (5432)
   postgres_database=<name>   database
   postgres_username=<name>   user name
   postgres_password=<text>   password
-  postgres_unicode=<bool>    exchange text as UTF-8 (true)
+  postgres_unicode=<bool>    kept for older command lines; text always travels as UTF-8
+  postgres_sslmode=<mode>    TLS: disable, allow, prefer (default), require, verify-ca or
+                             verify-full (verify-* check the server's certificate)
+  postgres_ssl_ca_file=<file>  trusted certificate authorities (PEM) for verify-ca and
+                             verify-full (default: ~/.postgresql/root.crt)
+  postgres_read_timeout=<s>  seconds to wait for an answer or the next rows (300)
 
 MongoDB target (the names without "mongo_" work too):
   mongo_host=<host>          host name or address; several as host1:port1,host2:port2

@@ -37,7 +37,7 @@ void TPgCopyStream::Start(const std::string& query) {
   const std::string sql = "COPY (" + query + "\n) TO STDOUT";
   GlobalLogger().Debug(sql);
   auto claim = std::make_unique<TCopyClaim>(connection_);
-  TPgResult result(PQexec(claim->Handle(), sql.c_str()));
+  TPgResult result = connection_.AwaitResult(PQsendQuery(claim->Handle(), sql.c_str()));
   if (PQresultStatus(result.Handle()) != PGRES_COPY_OUT) {
     claim.reset();
     connection_.RaiseResultError(result.Handle());
@@ -56,18 +56,35 @@ bool TPgCopyStream::ReadRow() {
     claim_.reset();
     throw EDatabaseError("Connection is not opened");
   }
-  char* raw = nullptr;
-  const int length = PQgetCopyData(conn, &raw, 0);
-  if (length > 0) {
-    std::unique_ptr<char, CopyBufferDeleter> buffer(raw);
-    std::string_view line(raw, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    ParseLine(line);
-    return true;
+  for (;;) {
+    char* raw = nullptr;
+    int length = PQgetCopyData(conn, &raw, 1);
+    if (length == 0) {
+      // No whole row has arrived yet: wait for the server, within the read time-out.
+      bool alive = false;
+      try {
+        alive = connection_.AwaitInput();
+      } catch (...) {
+        // The server stayed silent and the connection was closed under the stream.
+        active_ = false;
+        fields_.clear();
+        claim_.reset();
+        throw;
+      }
+      if (alive) continue;
+      length = -2;
+    }
+    if (length > 0) {
+      std::unique_ptr<char, CopyBufferDeleter> buffer(raw);
+      std::string_view line(raw, static_cast<std::size_t>(length));
+      if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+      ParseLine(line);
+      return true;
+    }
+    // -1: the rows are done and the outcome follows; -2: the connection failed.
+    Finish(length == -1);
+    return false;
   }
-  // -1: the rows are done and the outcome follows; -2: the connection failed.
-  Finish(length == -1);
-  return false;
 }
 
 void TPgCopyStream::Finish(bool complete) {
@@ -79,12 +96,17 @@ void TPgCopyStream::Finish(bool complete) {
   // COMMAND_OK tells that every row came: a stream that ends without it did not end well.
   TPgResult failure;
   bool ok = false;
-  while (pg_result* next = conn ? PQgetResult(conn) : nullptr) {
-    TPgResult result(next);
-    if (PQresultStatus(next) == PGRES_COMMAND_OK)
-      ok = true;
-    else if (failure.Empty())
-      failure = std::move(result);
+  try {
+    while (pg_result* next = conn ? connection_.NextResult() : nullptr) {
+      TPgResult result(next);
+      if (PQresultStatus(next) == PGRES_COMMAND_OK)
+        ok = true;
+      else if (failure.Empty())
+        failure = std::move(result);
+    }
+  } catch (...) {
+    claim_.reset();  // the server stayed silent: the connection is closed
+    throw;
   }
   claim_.reset();
   if (!conn) throw EDatabaseError("Connection is not opened");
@@ -103,15 +125,32 @@ void TPgCopyStream::Cancel() {
   // The connection is free again once what was on its way is read away (or it was closed).
   const std::unique_ptr<TCopyClaim> claim = std::move(claim_);
   if (!conn) return;
-  if (PGcancel* cancel = PQgetCancel(conn)) {
-    char error[256];
-    PQcancel(cancel, error, sizeof error);
-    PQfreeCancel(cancel);
+  // Without the server's word that the cancel arrived, a late cancel could hit a later statement:
+  // the connection is closed instead.
+  if (!connection_.CancelStatement()) {
+    GlobalLogger().Debug(
+        "The database server did not take the cancel request: the connection is closed");
+    connection_.Close();
+    return;
   }
-  // Whatever was already on its way is read and dropped; then the canceled query's error.
-  char* raw = nullptr;
-  while (PQgetCopyData(conn, &raw, 0) > 0) PQfreemem(raw);
-  while (pg_result* next = PQgetResult(conn)) PQclear(next);
+  // Whatever was already on its way is read and dropped; then the canceled query's error. A
+  // server that stays silent meanwhile gets its connection closed.
+  try {
+    for (;;) {
+      char* raw = nullptr;
+      const int length = PQgetCopyData(conn, &raw, 1);
+      if (length > 0) {
+        PQfreemem(raw);
+      } else if (length == 0) {
+        if (!connection_.AwaitInput()) break;
+      } else {
+        break;
+      }
+    }
+    while (pg_result* next = connection_.NextResult()) PQclear(next);
+  } catch (const EDatabaseError&) {
+    // closed by the time-out
+  }
 }
 
 void TPgCopyStream::ParseLine(std::string_view line) {

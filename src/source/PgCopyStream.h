@@ -26,8 +26,9 @@ class TPgCopyStream {
   // semicolon; it may end in a comment). Raises EDatabaseError with the server's message.
   void Start(const std::string& query);
   // Reads the next row; false after the last one. Raises the server's error when the query fails
-  // on the way, and EDatabaseError when the connection breaks, is closed under the stream, or the
-  // rows end without the server's word that they are complete.
+  // on the way, and EDatabaseError when the connection breaks, is closed under the stream, the
+  // server stays silent longer than the connection's read time-out (the connection is closed
+  // then), or the rows end without the server's word that they are complete.
   bool ReadRow();
   bool Active() const { return active_; }
 
@@ -39,7 +40,9 @@ class TPgCopyStream {
     return std::string_view(row_).substr(f.offset, f.length);
   }
 
-  // Stops a stream before its end: cancels the query and reads away what is still in flight.
+  // Stops a stream before its end: cancels the query and reads away what is still in flight. A
+  // server that does not take the cancel, or stays silent, within the connection's read
+  // time-out gets its connection closed.
   void Cancel();
 
   // Splits one line of COPY's text format into fields, undoing its escapes. Exposed for tests.

@@ -48,12 +48,26 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
   Database = FirstParam(params, "postgres_database", "database");
   Port = FirstParam(params, "postgres_port", "port");
   UseUnicode = LowerCase(FirstParam(params, "postgres_unicode", "unicode"));
+  if (const std::string v = Trim(ParamValue(params, "postgres_sslmode")); !v.empty()) {
+    SSLMode = LowerCase(v);
+    if (!TUniConnection::IsSSLMode(SSLMode))
+      throw EConvertError(TUniConnection::InvalidSSLModeText(v));
+  }
+  if (const std::string v = Trim(ParamValue(params, "postgres_ssl_ca_file")); !v.empty())
+    SSLCAFile = v;
+  if (const std::string v = Trim(ParamValue(params, "postgres_read_timeout")); !v.empty())
+    ReadTimeout = TimeoutSeconds(v);
 }
 
 std::string TPostgresDBLogonOption::GetCmdLineParams() const {
-  return " postgres_username=\"" + Username + "\" postgres_password=\"" + Password +
-         "\" postgres_server=\"" + Server + "\" postgres_database=\"" + Database +
-         "\" postgres_port=\"" + Port + "\" postgres_unicode=\"" + UseUnicode + "\"";
+  std::string text = " postgres_username=\"" + Username + "\" postgres_password=\"" + Password +
+                     "\" postgres_server=\"" + Server + "\" postgres_database=\"" + Database +
+                     "\" postgres_port=\"" + Port + "\" postgres_unicode=\"" + UseUnicode + "\"";
+  if (SSLMode != TUniConnection::DefaultSSLMode) text += " postgres_sslmode=\"" + SSLMode + "\"";
+  if (!SSLCAFile.empty()) text += " postgres_ssl_ca_file=\"" + SSLCAFile + "\"";
+  if (ReadTimeout != TUniConnection::DefaultReadTimeout)
+    text += " postgres_read_timeout=\"" + std::to_string(ReadTimeout) + "\"";
+  return text;
 }
 
 int TPostgresDBLogonOption::PortNumber() const {
@@ -68,6 +82,9 @@ void TPostgresDBLogonOption::LoadFromConnection(const TUniConnection& connection
   Port = std::to_string(connection.Port);
   auto it = connection.SpecificOptions.find("UseUnicode");
   UseUnicode = it == connection.SpecificOptions.end() ? "" : it->second;
+  SSLMode = connection.SSLMode;
+  SSLCAFile = connection.SSLCAFile;
+  ReadTimeout = connection.ReadTimeout;
 }
 
 void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const {
@@ -77,6 +94,9 @@ void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const
   connection.Database = Database;
   connection.Port = PortNumber();
   connection.SpecificOptions["UseUnicode"] = UseUnicode;
+  connection.SSLMode = SSLMode;
+  connection.SSLCAFile = SSLCAFile;
+  connection.ReadTimeout = ReadTimeout;
 }
 
 void TPostgresDBLogonOption::AfterConnect(TUniConnection& connection) {
@@ -119,6 +139,12 @@ void TPostgresDBLogonOption::LoadRegistryValues(TRegistry& registry) {
   Port = registry.ValueExists("Port") ? std::to_string(registry.ReadInteger("Port")) : "";
   Username = registry.ValueExists("Username") ? registry.ReadString("Username") : "";
   Database = registry.ValueExists("Database") ? registry.ReadString("Database") : "";
+  SSLMode = registry.ValueExists("SSLMode") ? LowerCase(Trim(registry.ReadString("SSLMode"))) : "";
+  if (SSLMode.empty()) SSLMode = TUniConnection::DefaultSSLMode;
+  SSLCAFile = registry.ValueExists("SSLCAFile") ? registry.ReadString("SSLCAFile") : "";
+  ReadTimeout = registry.ValueExists("ReadTimeout") ? registry.ReadInteger("ReadTimeout")
+                                                    : TUniConnection::DefaultReadTimeout;
+  if (ReadTimeout < 1) ReadTimeout = TUniConnection::DefaultReadTimeout;
 }
 
 void TPostgresDBLogonOption::SaveRegistryValues(TRegistry& registry) {
@@ -129,6 +155,9 @@ void TPostgresDBLogonOption::SaveRegistryValues(TRegistry& registry) {
   registry.WriteInteger("Port", port);
   registry.WriteString("Username", Username);
   registry.WriteString("Database", Database);
+  WriteUnlessDefault(registry, "SSLMode", SSLMode, TUniConnection::DefaultSSLMode);
+  WriteUnlessDefault(registry, "SSLCAFile", SSLCAFile, "");
+  WriteUnlessDefault(registry, "ReadTimeout", ReadTimeout, TUniConnection::DefaultReadTimeout);
 }
 
 void TPostgresDBLogonOption::LoadIniValues(const TIniFile& ini, const std::string& section) {
@@ -137,6 +166,11 @@ void TPostgresDBLogonOption::LoadIniValues(const TIniFile& ini, const std::strin
   Port = ini.ReadString(section, "Port", "5432");
   Username = ini.ReadString(section, "Username", "");
   Database = ini.ReadString(section, "Database", "");
+  SSLMode = LowerCase(Trim(ini.ReadString(section, "SSLMode", "")));
+  if (SSLMode.empty()) SSLMode = TUniConnection::DefaultSSLMode;
+  SSLCAFile = ini.ReadString(section, "SSLCAFile", "");
+  ReadTimeout = ini.ReadInteger(section, "ReadTimeout", TUniConnection::DefaultReadTimeout);
+  if (ReadTimeout < 1) ReadTimeout = TUniConnection::DefaultReadTimeout;
 }
 
 void TPostgresDBLogonOption::SaveIniValues(TIniFile& ini, const std::string& section) {
@@ -145,6 +179,9 @@ void TPostgresDBLogonOption::SaveIniValues(TIniFile& ini, const std::string& sec
   ini.WriteString(section, "Port", Port);
   ini.WriteString(section, "Username", Username);
   ini.WriteString(section, "Database", Database);
+  WriteUnlessDefault(ini, section, "SSLMode", SSLMode, TUniConnection::DefaultSSLMode);
+  WriteUnlessDefault(ini, section, "SSLCAFile", SSLCAFile, "");
+  WriteUnlessDefault(ini, section, "ReadTimeout", ReadTimeout, TUniConnection::DefaultReadTimeout);
 }
 
 }  // namespace vod

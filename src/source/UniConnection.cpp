@@ -1,11 +1,63 @@
 #include "source/UniConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/base/Log.h"
 #include "app/base/TextUtils.h"
 
 namespace vod {
+namespace {
+
+// libpq's cancel request waits for the server without a time limit: it goes out from a thread
+// of its own, and the caller waits for it as long as it chooses.
+struct TCancelRequest {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;
+};
+
+// Sends a cancel request for the statement in flight on conn and waits up to wait for the
+// server's word that it arrived. Returns whether it came in time.
+bool RequestCancel(pg_conn* conn, std::chrono::milliseconds wait) {
+  PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+  if (!cancel) return false;
+  auto request = std::make_shared<TCancelRequest>();
+  try {
+    std::thread([cancel, request] {
+      // A server that drops the cancel connection must not end the process with SIGPIPE: the
+      // signal stays blocked in this thread and goes away with it.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+      {
+        const std::lock_guard<std::mutex> guard(request->lock);
+        request->done = true;
+      }
+      request->answered.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    PQfreeCancel(cancel);
+    return false;
+  }
+  std::unique_lock<std::mutex> guard(request->lock);
+  return request->answered.wait_for(guard, wait, [&] { return request->done; });
+}
+
+}  // namespace
 
 void PgResultDeleter::operator()(pg_result* result) const {
   PQclear(result);
@@ -60,11 +112,22 @@ TUniConnection::~TUniConnection() {
   Close();
 }
 
+bool TUniConnection::IsSSLMode(const std::string& mode) {
+  static const char* const modes[] = {"disable", "allow",     "prefer",
+                                      "require", "verify-ca", "verify-full"};
+  return std::find(std::begin(modes), std::end(modes), mode) != std::end(modes);
+}
+
+std::string TUniConnection::InvalidSSLModeText(const std::string& mode) {
+  return "'" + mode +
+         "' is not a valid SSL mode (disable, allow, prefer, require, verify-ca or verify-full)";
+}
+
 void TUniConnection::Open() {
   Close();
+  if (!IsSSLMode(SSLMode)) throw EDatabaseError(InvalidSSLModeText(SSLMode));
   const std::string port = std::to_string(Port);
   const std::string timeout = std::to_string(ConnectTimeout);
-  const bool unicode = StrToBoolDef(SpecificOptions["UseUnicode"], true);
   std::vector<const char*> keys;
   std::vector<const char*> values;
   auto add = [&](const char* key, const std::string& value) {
@@ -82,8 +145,17 @@ void TUniConnection::Open() {
   add("options", kOptions);
   static const std::string kApplication = "Vodrelle";
   add("application_name", kApplication);
+  // The program's text is UTF-8: the server converts from the database's encoding.
   static const std::string kUtf8 = "UTF8";
-  if (unicode) add("client_encoding", kUtf8);
+  add("client_encoding", kUtf8);
+  add("sslmode", SSLMode);
+  if (!SSLCAFile.empty()) add("sslrootcert", SSLCAFile);
+  // A peer that went away while the connection idles is noticed within about two minutes.
+  static const std::string kOn = "1", kIdle = "60", kInterval = "10", kCount = "6";
+  add("keepalives", kOn);
+  add("keepalives_idle", kIdle);
+  add("keepalives_interval", kInterval);
+  add("keepalives_count", kCount);
   keys.push_back(nullptr);
   values.push_back(nullptr);
   pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
@@ -172,8 +244,9 @@ TPgResult TUniConnection::ExecuteQuiet(const std::string& sql, const TSqlParams&
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  TPgResult result(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                values.data(), nullptr, nullptr, 0));
+  TPgResult result =
+      AwaitResult(PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0));
   const auto status = result.Handle() ? PQresultStatus(result.Handle()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
     RaiseResultError(result.Handle());
@@ -190,11 +263,86 @@ TPgResult TUniConnection::ExecuteGuarded(const std::string& sql, const TSqlParam
     return result;
   } catch (const EDatabaseError&) {
     if (Connected() && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-      TPgResult undo(PQexec(conn_, "ROLLBACK TO SAVEPOINT vod_guard"));
-      TPgResult release(PQexec(conn_, "RELEASE SAVEPOINT vod_guard"));
+      ExecuteIgnoringErrors("ROLLBACK TO SAVEPOINT vod_guard");
+      ExecuteIgnoringErrors("RELEASE SAVEPOINT vod_guard");
     }
     throw;
   }
+}
+
+std::chrono::milliseconds TUniConnection::ReadTimeoutSpan() const {
+  return std::chrono::seconds(std::max(1, ReadTimeout));
+}
+
+void TUniConnection::TimedOut() {
+  const std::string message = "The database server did not answer within " +
+                              std::to_string(std::max(1, ReadTimeout)) + " s";
+  GlobalLogger().Debug(message + ": the statement is canceled and the connection closed");
+  // Nobody waits for the server's word: the connection is closed right away.
+  RequestCancel(conn_, std::chrono::milliseconds(0));
+  Close();
+  throw EDatabaseError(message);
+}
+
+void TUniConnection::WaitReadable() {
+  const int socket = conn_ ? PQsocket(conn_) : -1;
+  if (socket < 0) throw EDatabaseError("Connection is not opened");
+  const auto deadline = std::chrono::steady_clock::now() + ReadTimeoutSpan();
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{socket, POLLIN, 0};
+    const int n = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (n > 0) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      throw EDatabaseError(std::string("Waiting for the database server: ") + std::strerror(errno));
+    TimedOut();
+  }
+}
+
+bool TUniConnection::AwaitInput() {
+  WaitReadable();
+  return PQconsumeInput(conn_) != 0;
+}
+
+pg_result* TUniConnection::NextResult() {
+  if (!conn_) return nullptr;
+  // A broken connection is no longer busy: PQgetResult then hands out its error.
+  while (PQisBusy(conn_) && AwaitInput()) {
+  }
+  return PQgetResult(conn_);
+}
+
+TPgResult TUniConnection::AwaitResult(int sent) {
+  if (!sent) RaiseResultError(nullptr);
+  TPgResult kept;
+  bool failed = false;
+  while (pg_result* next = NextResult()) {
+    TPgResult result(next);
+    const auto status = PQresultStatus(next);
+    // The first error wins; otherwise the last result.
+    if (!failed) {
+      kept = std::move(result);
+      failed = status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
+    }
+    // After a COPY result the rows follow; they are read with PQgetCopyData.
+    if (status == PGRES_COPY_OUT || status == PGRES_COPY_IN || status == PGRES_COPY_BOTH) break;
+  }
+  return kept;
+}
+
+void TUniConnection::ExecuteIgnoringErrors(const std::string& sql) {
+  if (!conn_) return;
+  try {
+    AwaitResult(PQsendQuery(conn_, sql.c_str()));
+  } catch (const EDatabaseError&) {
+    // what failed is left behind with the statement
+  }
+}
+
+bool TUniConnection::CancelStatement() {
+  return RequestCancel(conn_, ReadTimeoutSpan());
 }
 
 std::optional<std::string> TUniConnection::ExecuteScalar(const std::string& sql,
@@ -222,7 +370,7 @@ void TUniConnection::ReleaseCursorTransaction() {
   if (ownTransaction_ && Connected() && !Copying()) {
     const auto state = PQtransactionStatus(conn_);
     // A failed transaction can only be rolled back; otherwise keep what the statements did.
-    TPgResult end(PQexec(conn_, state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));
+    ExecuteIgnoringErrors(state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
   }
   ownTransaction_ = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,7 +72,9 @@ class TCopyClaim;
 // The one connection to the source PostgreSQL server (libpq underneath).
 //
 // The session is opened with DateStyle ISO, bytea output in hex, monetary formatting of the C
-// locale and full float precision, so that value texts are the same on every server.
+// locale and full float precision, so that value texts are the same on every server. Text always
+// travels as UTF-8, whatever the database's encoding. TCP keepalives find a network that went
+// away while the connection idles; every wait for the server is bounded by ReadTimeout.
 //
 // While a COPY stream reads rows (TCopyClaim), the connection runs nothing else: every statement
 // and Handle raise EDatabaseError until the stream ends.
@@ -89,10 +92,30 @@ class TUniConnection : public TObject {
   std::string Server;
   int Port = 5432;
   std::string Database;
-  // Provider options; "UseUnicode" = "True" exchanges text as UTF-8.
+  static constexpr int DefaultReadTimeout = 300;
+  static constexpr const char* DefaultSSLMode = "prefer";
+
+  // Provider options. "UseUnicode" is kept for the logon options that read and write it; text
+  // is exchanged as UTF-8 either way.
   std::map<std::string, std::string> SpecificOptions;
   // Seconds before an attempt to connect gives up.
   int ConnectTimeout = 15;
+  // TLS, with libpq's modes: disable, allow, prefer, require, verify-ca, verify-full.
+  std::string SSLMode = DefaultSSLMode;
+  // PEM file of the certificate authorities that vouch for the server (verify-ca, verify-full;
+  // with require libpq checks the chain too when one is given). Empty: libpq's default file,
+  // ~/.postgresql/root.crt.
+  std::string SSLCAFile;
+  // Seconds the server may stay silent while the connection waits for an answer or the next rows
+  // (at least 1). Then the statement is canceled, the connection closed and EDatabaseError
+  // raised.
+  int ReadTimeout = DefaultReadTimeout;
+
+  // Whether mode is one of libpq's SSL modes (exact, lower case).
+  static bool IsSSLMode(const std::string& mode);
+  // "'<mode>' is not a valid SSL mode (disable, allow, prefer, require, verify-ca or
+  // verify-full)".
+  static std::string InvalidSSLModeText(const std::string& mode);
 
   // Connects (closing a previous session first). Raises EDatabaseError with the client's text.
   void Open();
@@ -127,11 +150,34 @@ class TUniConnection : public TObject {
   // The server's error of a failed result as an exception.
   [[noreturn]] void RaiseResultError(pg_result* result) const;
 
+  // The waits of every round trip, within ReadTimeout; they work while a COPY stream holds the
+  // connection. A server that stays silent longer gets a cancel request, the connection is
+  // closed and EDatabaseError "The database server did not answer within <n> s" raised.
+  //
+  // The results of what a PQsend... call (its return value is sent) started, collected as PQexec
+  // does: up to a COPY result, the first error or else the last result. Raises the client's
+  // error when sending failed.
+  TPgResult AwaitResult(int sent);
+  // The next result of the statement in flight; null when its results are done.
+  pg_result* NextResult();
+  // Waits until the server sends something and reads it in. False when the connection broke.
+  bool AwaitInput();
+  // Runs sql and ignores its outcome (ending a transaction or a cursor on the way out).
+  void ExecuteIgnoringErrors(const std::string& sql);
+  // Asks the server to cancel the statement in flight and waits up to ReadTimeout for its word
+  // that the request arrived. False when it did not come: the connection cannot be trusted with
+  // another statement then.
+  bool CancelStatement();
+
  private:
   friend class TCopyClaim;
 
   void CheckOpen() const;
   void CheckNotCopying() const;
+  // Waits until the socket can be read, up to ReadTimeout; raises (after closing) when it cannot.
+  void WaitReadable();
+  [[noreturn]] void TimedOut();
+  std::chrono::milliseconds ReadTimeoutSpan() const;
 
   pg_conn* conn_ = nullptr;
   const TCopyClaim* copyClaim_ = nullptr;

@@ -159,10 +159,10 @@ bool TUniQuery::TryOpenStream(const std::string& statement) {
   }
   try {
     // The columns and their types, before any row: from the statement's description.
-    TPgResult prepared(PQprepare(conn, "", body.c_str(), 0, nullptr));
+    TPgResult prepared = Connection->AwaitResult(PQsendPrepare(conn, "", body.c_str(), 0, nullptr));
     if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
       Connection->RaiseResultError(prepared.Handle());
-    TPgResult described(PQdescribePrepared(conn, ""));
+    TPgResult described = Connection->AwaitResult(PQsendDescribePrepared(conn, ""));
     if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
       Connection->RaiseResultError(described.Handle());
     statement_ = statement;
@@ -217,7 +217,7 @@ void TUniQuery::EndSnapshot() {
   const auto state = PQtransactionStatus(conn);
   if (state != PQTRANS_INTRANS && state != PQTRANS_INERROR) return;
   // A failed or canceled read can only be rolled back; a complete one keeps what it did.
-  TPgResult end(PQexec(conn, state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));
+  Connection->ExecuteIgnoringErrors(state == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
 }
 
 void TUniQuery::OpenWhole(TPgResult result, const std::string& statement) {
@@ -361,7 +361,7 @@ std::int64_t TUniQuery::CountStatementRows() {
 void TUniQuery::CloseCursor() {
   if (!cursorName_.empty() && Connection && Connection->Connected() && !Connection->Copying()) {
     if (PQtransactionStatus(Connection->Handle()) == PQTRANS_INTRANS) {
-      TPgResult closed(PQexec(Connection->Handle(), ("CLOSE " + cursorName_).c_str()));
+      Connection->ExecuteIgnoringErrors("CLOSE " + cursorName_);
     }
   }
   cursorName_.clear();

@@ -9,6 +9,7 @@ import os
 import re
 import secrets
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -76,10 +77,11 @@ def unique_name(prefix):
 # ------------------------------------------------------------------------------------ PostgreSQL
 
 class Postgres:
-    """The test PostgreSQL server, reached as its superuser."""
+    """The test PostgreSQL server (or one named by env, a dict of the same variables), reached as
+    its superuser."""
 
-    def __init__(self):
-        env = require_env(PG_VARS)
+    def __init__(self, env=None):
+        env = env or require_env(PG_VARS)
         self.host = env["VOD_TEST_PG_HOST"]
         self.port = int(env["VOD_TEST_PG_PORT"])
         self.user = env["VOD_TEST_PG_USER"]
@@ -130,6 +132,56 @@ class Postgres:
                 return cur.fetchall() if cur.description else []
         finally:
             conn.close()
+
+
+class OwnPostgres:
+    """A PostgreSQL of one test alone (scripts/servers.sh postgres), for a test that pauses it;
+    stopped again by close(), which ends only this server's own processes."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vod-own-pg-")
+        script = REPO / "scripts" / "servers.sh"
+        proc = subprocess.run(["bash", str(script), "postgres", self.folder],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if proc.returncode != 0:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise AssertionError("could not start a PostgreSQL of the test's own:\n"
+                                 + proc.stdout.decode("utf-8", "replace")[-3000:])
+        env = {}
+        for line in (Path(self.folder) / "env.sh").read_text().splitlines():
+            m = re.match(r"^export (\w+)=(.*)$", line)
+            if m:
+                env[m.group(1)] = m.group(2)
+        self.pid = int(env["VOD_TEST_PG_PID"])
+        self.pg = Postgres(env)
+
+    def processes(self):
+        """The server's main process and its children."""
+        pids = [self.pid]
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[1]) == self.pid:
+                pids.append(int(entry.name))
+        return pids
+
+    def send_signal(self, number):
+        for pid in self.processes():
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass
+
+    def close(self):
+        self.send_signal(signal.SIGCONT)
+        subprocess.run(["bash", str(REPO / "scripts" / "servers.sh"), "stop", self.folder],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def chinook_script_for(database):
@@ -645,6 +697,27 @@ class Run:
             self.stderr[-4000:], "(none)" if text is None else text[-6000:])
 
 
+class Started:
+    """A run of the program that has not ended yet."""
+
+    def __init__(self, proc, args, log_path, home):
+        self.proc = proc
+        self.args = args
+        self.log_path = log_path
+        self.home = home
+
+    def finish(self, timeout=PROGRAM_TIMEOUT):
+        try:
+            stdout, stderr = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            stdout, stderr = self.proc.communicate()
+            raise AssertionError("the program did not end within %d s: %s" % (
+                timeout, " ".join(mask_args(self.args))))
+        return Run(self.args, self.proc.returncode, stdout.decode("utf-8", "replace"),
+                   stderr.decode("utf-8", "replace"), self.log_path, self.home)
+
+
 def mask_args(args):
     return [re.sub(r"(?i)^([a-z_]*password)=.*$", r"\1=****", a) for a in args]
 
@@ -695,6 +768,10 @@ class Home:
     def run(self, args, log_name="run.log", cwd=None, with_log=True, program=None, env=None):
         """Runs the program (or another copy of it) with args (plus logfile= unless with_log is
         False); env adds to or (with value None) removes from the environment."""
+        return self.start(args, log_name, cwd, with_log, program, env).finish()
+
+    def start(self, args, log_name="run.log", cwd=None, with_log=True, program=None, env=None):
+        """Starts the program like run() and returns at once; finish() waits for it."""
         log_path = self.root / log_name if with_log else None
         if log_path is not None and log_path.exists():
             log_path.unlink()
@@ -705,12 +782,10 @@ class Home:
                 run_env.pop(name, None)
             else:
                 run_env[name] = value
-        proc = subprocess.run([program or program_path()] + full, env=run_env,
-                              cwd=str(cwd or self.root),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=PROGRAM_TIMEOUT)
-        return Run(full, proc.returncode, proc.stdout.decode("utf-8", "replace"),
-                   proc.stderr.decode("utf-8", "replace"), log_path, self)
+        proc = subprocess.Popen([program or program_path()] + full, env=run_env,
+                                cwd=str(cwd or self.root),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return Started(proc, full, log_path, self)
 
 
 # ------------------------------------------------------------------------------------ log files
@@ -779,6 +854,11 @@ def item_lines(source_description, dest_description, count, errors=0):
     tail = r"\.  %d rows can not convert\." % errors if errors else ""
     return [source_description, dest_description,
             re.compile(r"^%d records    Elapsed: \d{2}:\d{2}:\d{2}\.\d{3}%s$" % (count, tail))]
+
+
+def count_line(converted, errors=0):
+    """The count line that closes an item (as a pattern)."""
+    return item_lines("", "", converted, errors)[2]
 
 
 def totals_lines(count, word, failed_names=()):

@@ -3,9 +3,12 @@ chosen commands: it answers a command itself instead of passing it on (a drop th
 or passes it on and rewrites the reply (an insert whose documents were stored but whose write
 concern was not met). Everything else goes through unchanged, byte for byte. FerretDB cannot be
 made to refuse a drop it would run, nor to miss a write concern, so these faults are produced here,
-at a known command, while the documents still land in the real server."""
+at a known command, while the documents still land in the real server. With a certificate it
+speaks TLS to the program (and plain text to the server), and it can close the program's connection
+at a chosen command, as a server does that goes away."""
 
 import socket
+import ssl
 import struct
 import threading
 
@@ -53,12 +56,22 @@ def _msg_reply(request_id, response_to, document):
 class MongoProxy:
     """Listens on a free loopback port and forwards to upstream (host, port).
 
-    answer(command, body) -> a reply document to send instead of forwarding, or None;
-    rewrite(command, body, reply) -> the reply document to send back (after forwarding).
+    answer(command, body) -> a reply document to send instead of forwarding, MongoProxy.CLOSE to
+    close the program's connection without a reply, or None;
+    rewrite(command, body, reply) -> the reply document to send back (after forwarding), or
+    MongoProxy.CLOSE to send the server's reply and then close the program's connection, as a
+    server does that goes away between two requests;
+    tls: (certificate file, key file) to speak TLS to the program.
     calls counts the OP_MSG commands by name."""
 
-    def __init__(self, upstream, answer=None, rewrite=None):
+    CLOSE = object()
+
+    def __init__(self, upstream, answer=None, rewrite=None, tls=None):
         self.upstream = upstream
+        self._tls = None
+        if tls:
+            self._tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self._tls.load_cert_chain(*tls)
         self.answer = answer or (lambda command, body: None)
         self.rewrite = rewrite or (lambda command, body, reply: reply)
         self.calls = {}
@@ -95,8 +108,12 @@ class MongoProxy:
         while not self._closing:
             try:
                 client, _ = self._listener.accept()
+                if self._tls:
+                    client = self._tls.wrap_socket(client, server_side=True)
             except OSError:
-                return
+                if self._closing:
+                    return
+                continue
             server = socket.create_connection(self.upstream)
             with self._lock:
                 self._sockets += [client, server]
@@ -117,17 +134,24 @@ class MongoProxy:
                 with self._lock:
                     self.calls[command] = self.calls.get(command, 0) + 1
                 reply = self.answer(command, body)
+                if reply is MongoProxy.CLOSE:
+                    return
                 if reply is not None:
                     client.sendall(_msg_reply(900000 + request_id, request_id, reply))
                     continue
                 server.sendall(message)
                 answer, answer_id, answer_op = _read_message(server)
+                close_after = False
                 if answer_op == OP_MSG:
                     original = _msg_body(answer)
                     changed = self.rewrite(command, body, dict(original))
-                    if changed != original:
+                    if changed is MongoProxy.CLOSE:
+                        close_after = True
+                    elif changed != original:
                         answer = _msg_reply(answer_id, request_id, changed)
                 client.sendall(answer)
+                if close_after:
+                    return
         except (EOFError, OSError):
             pass
         finally:

@@ -3,10 +3,13 @@
 of the session file (never mixed), through the SSH tunnel, against the authenticated FerretDB and
 the one without authentication; and the failures, which stop the run before anything converts."""
 
+import os
+import subprocess
 import sys
 import unittest
 
 import e2elib as e
+from scramble import scramble_password
 
 DB = None
 SSH = None
@@ -109,6 +112,66 @@ class LogonTest(e.E2ETestCase):
         run = self.run_program(["session=" + str(session)])
         self.assertLogonFailed(run, "Can not via ini login database %s. At SSH connect: "
                                % DB.database, "untrusted_ssh")
+
+    def test_source_with_verified_tls(self):
+        ca = os.environ.get("VOD_TEST_PG_SSL_CA", "")
+        self.assertTrue(ca, "VOD_TEST_PG_SSL_CA not set: start the servers with scripts/servers.sh")
+        # An authority that never signed the server's certificate.
+        wrong_ca = self.home.root / "wrong-ca.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=wrong",
+                        "-keyout", str(self.home.root / "wrong.key"), "-out", str(wrong_ca)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def params(ca_file):
+            return ([p if not p.startswith("postgres_server=") else "postgres_server=localhost"
+                     for p in e.pg_params(DB.pg, DB.database)]
+                    + ["postgres_sslmode=verify-full", "postgres_ssl_ca_file=" + str(ca_file)]
+                    + e.mongo_params(DB.mongo, DB.mongo_database))
+
+        def section(ca_file):
+            return [(k, "localhost" if k == "Server" else v) for k, v in DB.source_db()] + [
+                ("SSLMode", "verify-full"), ("SSLCAFile", str(ca_file))]
+
+        session = self.genre_session("tls_params.uld", "tls_params")
+        run = self.run_program(["session=" + str(session)] + params(ca))
+        self.assertConverted(run, session, "tls_params")
+        session = self.genre_session("tls_section.uld", "tls_section", section(ca), DB.target_db())
+        run = self.run_program(["session=" + str(session)])
+        self.assertConverted(run, session, "tls_section")
+
+        for how in ("cmd", "ini"):
+            with self.subTest("wrong authority, " + how):
+                collection = "tls_wrong_" + how
+                if how == "cmd":
+                    session = self.genre_session("wrong.uld", collection)
+                    run = self.run_program(["session=" + str(session)] + params(wrong_ca))
+                else:
+                    session = self.genre_session("wrong.uld", collection, section(wrong_ca),
+                                                 DB.target_db())
+                    run = self.run_program(["session=" + str(session)])
+                self.assertLogonFailed(run, "Can not via %s login database %s. " % (
+                    how, DB.database), collection)
+                errors = [x.message for x in run.log if x.level == "error"]
+                self.assertIn("certificate verify failed", errors[0], run.describe())
+
+    def test_source_password_beyond_latin1_in_the_session(self):
+        role = e.unique_name("e2e_ru")
+        password = "пароль-Ω-%s" % role[-6:]
+        DB.pg.psql(DB.database, "SET client_encoding TO 'UTF8';\n"
+                   "CREATE ROLE %s LOGIN PASSWORD '%s';\n"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %s;\n" % (role, password, role))
+        try:
+            stored = scramble_password(password)
+            self.assertTrue(stored.startswith("utf8:"))
+            source = [(k, stored if k == "Password" else role if k == "Username" else v)
+                      for k, v in DB.source_db()]
+            session = self.genre_session("cyrillic.uld", "cyrillic", source, DB.target_db())
+            run = self.run_program(["session=" + str(session)])
+            self.assertNoSecrets(run, [password])
+            self.assertConverted(run, session, "cyrillic")
+        finally:
+            DB.pg.psql(DB.database, "DROP OWNED BY %s;\nDROP ROLE %s;\n" % (role, role))
 
     def test_failures(self):
         mongo_db = DB.mongo_database

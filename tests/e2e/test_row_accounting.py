@@ -49,10 +49,6 @@ def tearDownModule():
         DB.close()
 
 
-def count_line(converted, errors=0):
-    return e.item_lines("", "", converted, errors)[2]
-
-
 class RowAccountingTest(e.E2ETestCase):
     def run_session(self, name, convert, target_db=None, home=None, extra=()):
         home = home or self.home
@@ -78,7 +74,7 @@ class RowAccountingTest(e.E2ETestCase):
         self.assertLogHasInOrder(run, [
             re.compile(r"^Read Data Error, at:  Row 5000\r\n.*division by zero", re.S),
             "The source failed after 4999 rows: 5001 of 10000 rows were not read.",
-            count_line(4999, 5001), "Total Convert Records: 4999", "End Convert"])
+            e.count_line(4999, 5001), "Total Convert Records: 4999", "End Convert"])
 
     def test_a_query_ending_in_a_comment_converts_every_row(self):
         cases = [
@@ -93,7 +89,7 @@ class RowAccountingTest(e.E2ETestCase):
                                           e.query_session(sql, "commented", "Replace", rows=rows))
                 self.assertExit(run, 0)
                 self.assertEqual(self.ids("commented"), expected, run.describe())
-                self.assertLogHasInOrder(run, [count_line(len(expected)),
+                self.assertLogHasInOrder(run, [e.count_line(len(expected)),
                                                "Total Convert Records: %d" % len(expected)])
 
     def test_two_tables_into_one_collection_replace_it_once(self):
@@ -245,7 +241,7 @@ class RowAccountingTest(e.E2ETestCase):
         self.assertExit(run, 5)
         self.assertTrue(any("waiting for replication timed out" in m
                             for m in e.messages(run.log)), run.describe())
-        self.assertLogHasInOrder(run, [count_line(ITEMS), "Total Convert Records: %d" % ITEMS])
+        self.assertLogHasInOrder(run, [e.count_line(ITEMS), "Total Convert Records: %d" % ITEMS])
         self.assertFalse((self.home.rejected_folder / "items_bad.csv").exists())
 
     def test_a_settings_folder_that_cannot_be_made_is_reported_in_the_log_file(self):

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# PostgreSQL answers psql over TCP with password (SCRAM) authentication, and refuses a wrong one.
+# PostgreSQL answers psql over TCP with password (SCRAM) authentication, and refuses a wrong one;
+# it speaks TLS with a certificate that the test authority signed, and plain text.
 set -euo pipefail
-for name in VOD_TEST_PG_HOST VOD_TEST_PG_PORT VOD_TEST_PG_USER VOD_TEST_PG_PASSWORD VOD_TEST_PG_DATABASE; do
+for name in VOD_TEST_PG_HOST VOD_TEST_PG_PORT VOD_TEST_PG_USER VOD_TEST_PG_PASSWORD VOD_TEST_PG_DATABASE \
+  VOD_TEST_PG_SSL_CA; do
   if [ -z "${!name:-}" ]; then
     echo "FAIL: $name is not set: run the tests through scripts/test.sh, which starts the servers" >&2
     exit 1
@@ -33,6 +35,18 @@ case "$out" in
   *"password authentication failed"*) ;;
   *) echo "FAIL: unexpected refusal text: $out" >&2; exit 1 ;;
 esac
+
+# TLS whose certificate is verified against the test authority, and plain text.
+for mode in verify-full disable; do
+  got="$(PGSSLMODE=$mode PGSSLROOTCERT="$VOD_TEST_PG_SSL_CA" psql_as "$VOD_TEST_PG_PASSWORD" \
+    -c "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")"
+  want=t
+  [ "$mode" = disable ] && want=f
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: sslmode=$mode: expected ssl '$want', got '$got'" >&2
+    exit 1
+  fi
+done
 
 # The user may create databases.
 db="vod_servers_check_$$"

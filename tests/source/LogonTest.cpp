@@ -46,6 +46,9 @@ class LogonOptionTest : public TempDirTest {
     EXPECT_EQ(a.SSHOption.SSHPort, b.SSHOption.SSHPort);
     EXPECT_EQ(a.SSHOption.SSHUserName, b.SSHOption.SSHUserName);
     EXPECT_EQ(a.SSHOption.SSHPassword, b.SSHOption.SSHPassword);
+    EXPECT_EQ(a.SSLMode, b.SSLMode);
+    EXPECT_EQ(a.SSLCAFile, b.SSLCAFile);
+    EXPECT_EQ(a.ReadTimeout, b.ReadTimeout);
   }
 };
 
@@ -77,6 +80,57 @@ TEST_F(LogonOptionTest, RegistryRoundTripWithEncodedKeyName) {
   ASSERT_TRUE(registry.OpenKey("Software\\Quendrix\\PostgresList\\plain", false));
   EXPECT_EQ(registry.ReadString("Password"), "");
   EXPECT_FALSE(registry.ValueExists("SSHHost"));
+}
+
+// The TLS settings and the read time-out are stored only when they differ from their defaults:
+// saved logons and session files without them keep their values, and read as "prefer" and 300.
+TEST_F(LogonOptionTest, TlsAndReadTimeoutAreStoredWhenSet) {
+  TPostgresDBLogonOption saved = Full();
+  saved.SSLMode = "verify-full";
+  saved.SSLCAFile = "/etc/ssl/db-ca.pem";
+  saved.ReadTimeout = 45;
+  saved.SaveToIniFile(Path("tls.uld"), "SourceDB");
+  saved.SaveToRegistry("tls");
+  TIniFile ini(Path("tls.uld"));
+  const TStringList keys = ini.ReadSection("SourceDB");
+  EXPECT_EQ(TStringList(keys.end() - 4, keys.end()),
+            (TStringList{"Database", "SSLMode", "SSLCAFile", "ReadTimeout"}));
+  TPostgresDBLogonOption fromFile, fromStore;
+  fromFile.LoadFromIniFile(Path("tls.uld"), "SourceDB");
+  fromStore.LoadFromRegistry("tls");
+  ExpectSame(fromFile, saved);
+  ExpectSame(fromStore, saved);
+
+  // Back to the defaults: the keys go away again.
+  saved.SSLMode = "prefer";
+  saved.SSLCAFile.clear();
+  saved.ReadTimeout = 300;
+  saved.SaveToIniFile(Path("tls.uld"), "SourceDB");
+  saved.SaveToRegistry("tls");
+  TIniFile again(Path("tls.uld"));
+  for (const char* key : {"SSLMode", "SSLCAFile", "ReadTimeout"})
+    EXPECT_FALSE(again.ValueExists("SourceDB", key)) << key;
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Software\\Quendrix\\PostgresList\\tls", false));
+  EXPECT_FALSE(registry.ValueExists("SSLMode"));
+
+  // A section of an older file: libpq's "prefer" and 300 seconds; a mode in capitals is read.
+  WriteFile(Path("old.uld"), "[SourceDB]\r\nServer=h\r\nReadTimeout=0\r\n");
+  TPostgresDBLogonOption old;
+  old.LoadFromIniFile(Path("old.uld"), "SourceDB");
+  EXPECT_EQ(old.SSLMode, "prefer");
+  EXPECT_EQ(old.SSLCAFile, "");
+  EXPECT_EQ(old.ReadTimeout, 300);
+  WriteFile(Path("caps.uld"), "[SourceDB]\r\nSSLMode= Verify-CA \r\n");
+  old.LoadFromIniFile(Path("caps.uld"), "SourceDB");
+  EXPECT_EQ(old.SSLMode, "verify-ca");
+
+  // The connection takes them over.
+  TUniConnection connection;
+  fromFile.ApplyToConnection(connection);
+  EXPECT_EQ(connection.SSLMode, "verify-full");
+  EXPECT_EQ(connection.SSLCAFile, "/etc/ssl/db-ca.pem");
+  EXPECT_EQ(connection.ReadTimeout, 45);
 }
 
 TEST_F(LogonOptionTest, PortTextThatIsNoNumber) {
@@ -146,6 +200,36 @@ TEST_F(LogonOptionTest, CommandLineParameters) {
             " postgres_username=\"bob\" postgres_password=\"pw\" postgres_server=\"srv\" "
             "postgres_database=\"db\" postgres_port=\"7000\" postgres_unicode=\"true\"");
   EXPECT_EQ(option.GetDescription(), "DBType: PostgreSQL, UseSSH: -1, UseUnicode: true");
+
+  option.LoadFromParams({"postgres_server=srv", "postgres_sslmode= VERIFY-FULL ",
+                         "postgres_ssl_ca_file=/tmp/ca.pem", "postgres_read_timeout=20"});
+  EXPECT_EQ(option.SSLMode, "verify-full");
+  EXPECT_EQ(option.SSLCAFile, "/tmp/ca.pem");
+  EXPECT_EQ(option.ReadTimeout, 20);
+  EXPECT_EQ(option.GetCmdLineParams(),
+            " postgres_username=\"\" postgres_password=\"\" postgres_server=\"srv\" "
+            "postgres_database=\"\" postgres_port=\"\" postgres_unicode=\"\" "
+            "postgres_sslmode=\"verify-full\" postgres_ssl_ca_file=\"/tmp/ca.pem\" "
+            "postgres_read_timeout=\"20\"");
+  struct Bad {
+    std::string param, message;
+  };
+  const Bad bad[] = {
+      {"postgres_sslmode=verify",
+       "'verify' is not a valid SSL mode (disable, allow, prefer, require, verify-ca or "
+       "verify-full)"},
+      {"postgres_read_timeout=0", "'0' is not a valid time-out in seconds"},
+      {"postgres_read_timeout=soon", "'soon' is not a valid integer value"},
+  };
+  for (const Bad& b : bad) {
+    TPostgresDBLogonOption refused;
+    try {
+      refused.LoadFromParams({"postgres_server=srv", b.param});
+      ADD_FAILURE() << b.param;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), b.message);
+    }
+  }
 }
 
 TEST_F(LogonOptionTest, ValidateAndLogonNames) {
@@ -254,7 +338,75 @@ TEST_F(DBLogonTest, LogonFromSavedLogonRemembersIt) {
   EXPECT_EQ(reread.Password, option.Password);
 }
 
-TEST_F(DBLogonTest, AfterConnectSwitchesClientEncodingToUtf8Server) {
+// What the session's TLS settings do against the test server, whose certificate a throw-away
+// authority signed: verify-full with that authority gets through, a wrong authority does not.
+TEST_F(DBLogonTest, TlsModesAgainstTheTestServer) {
+  const std::string ca = RequireEnv("VOD_TEST_PG_SSL_CA");
+  // Another throw-away authority, which never signed the server's certificate.
+  const std::string wrongCa = Path("wrong-ca.pem");
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                         "-nodes -days 1 -subj /CN=wrong -keyout " +
+                         Path("wrong.key") + " -out " + wrongCa + " >/dev/null 2>&1")
+                            .c_str()),
+            0)
+      << "the openssl command makes the test's certificate";
+  struct Case {
+    std::string server, mode, caFile;
+    std::string ssl;    // "t" or "f" when it connects
+    std::string error;  // part of the error otherwise
+  };
+  const Case cases[] = {
+      {"localhost", "verify-full", ca, "t", ""},
+      {"127.0.0.1", "verify-full", ca, "t", ""},
+      {"127.0.0.1", "verify-ca", ca, "t", ""},
+      {"127.0.0.1", "require", "", "t", ""},
+      {"127.0.0.1", "prefer", "", "t", ""},
+      {"127.0.0.1", "disable", "", "f", ""},
+      {"localhost", "verify-full", wrongCa, "", "certificate verify failed"},
+      {"127.0.0.1", "verify-ca", wrongCa, "", "certificate verify failed"},
+      {"localhost", "verify-full", Path("missing.pem"), "", "missing.pem"},
+      {"localhost", "full", ca, "", "'full' is not a valid SSL mode"},
+  };
+  for (const Case& c : cases) {
+    TPostgresDBLogonOption option = ServerOption();
+    option.Server = c.server;
+    option.SSLMode = c.mode;
+    option.SSLCAFile = c.caFile;
+    option.SaveToIniFile(Path("tls.uld"), "SourceDB");
+    TDBLogon logon("Postgres");
+    const std::string what = c.server + " " + c.mode + " " + c.caFile;
+    try {
+      ASSERT_TRUE(logon.LogonBySection(Path("tls.uld"), "SourceDB")) << what;
+      EXPECT_TRUE(c.error.empty()) << what;
+      EXPECT_EQ(logon.Connection()
+                    .ExecuteScalar("select ssl from pg_stat_ssl where pid = pg_backend_pid()")
+                    .value_or(""),
+                c.ssl)
+          << what;
+    } catch (const Exception& error) {
+      EXPECT_FALSE(c.error.empty()) << what << ": " << error.Message();
+      const std::string prefix = "Can not via ini login database " + PgTestDatabase() + ". ";
+      EXPECT_EQ(error.Message().rfind(prefix, 0), 0u) << error.Message();
+      EXPECT_NE(error.Message().find(c.error), std::string::npos) << error.Message();
+    }
+  }
+
+  // The same from command-line parameters.
+  const TPostgresDBLogonOption option = ServerOption();
+  TDBLogon logon("Postgres");
+  EXPECT_TRUE(
+      logon.LogonByParams({"username=" + option.Username, "password=" + option.Password,
+                           "server=localhost", "port=" + option.Port, "database=" + option.Database,
+                           "postgres_sslmode=verify-full", "postgres_ssl_ca_file=" + ca}));
+  EXPECT_EQ(logon.Connection()
+                .ExecuteScalar("select ssl from pg_stat_ssl where pid = pg_backend_pid()")
+                .value_or(""),
+            "t");
+}
+
+// The program's text is UTF-8: the server is asked for UTF-8 whatever "UseUnicode" says, also
+// when the environment names another client encoding and when the database is not UTF-8.
+TEST_F(DBLogonTest, TextTravelsAsUtf8WhateverUseUnicodeSays) {
   TMemoryLogAppender memory(0);
   GlobalLogger().AddAppender(&memory);
   const char* saved = std::getenv("PGCLIENTENCODING");
@@ -272,9 +424,37 @@ TEST_F(DBLogonTest, AfterConnectSwitchesClientEncodingToUtf8Server) {
   ASSERT_TRUE(connected);
   const std::string log = memory.Text();
   EXPECT_NE(log.find("server encoding UTF8."), std::string::npos) << log;
-  EXPECT_NE(log.find("client encoding WIN1252."), std::string::npos) << log;
-  EXPECT_NE(log.find("set client_encoding from WIN1252 to UTF8, ok."), std::string::npos) << log;
+  EXPECT_NE(log.find("client encoding UTF8."), std::string::npos) << log;
+  EXPECT_EQ(log.find("set client_encoding"), std::string::npos) << log;
   EXPECT_EQ(logon.Connection().ExecuteScalar("show client_encoding").value_or(""), "UTF8");
+
+  // A LATIN1 database: its text arrives converted, with "UseUnicode" off, on, or not in the file.
+  db->Execute("drop database if exists vod_latin1");
+  db->Execute(
+      "create database vod_latin1 template template0 encoding 'LATIN1' lc_collate 'C' "
+      "lc_ctype 'C'");
+  {
+    TUniConnection latin1;
+    ApplyTestServer(latin1);
+    latin1.Database = "vod_latin1";
+    latin1.Open();
+    latin1.Execute("create table t (name text)");
+    latin1.Execute("insert into t values ('caf\u00e9'), ('\u00d8rsted \u00bd')");
+  }
+  const std::string section = "[SourceDB]\r\nUsername=" + option.Username +
+                              "\r\nPassword=" + option.Password + "\r\nServer=" + option.Server +
+                              "\r\nPort=" + option.Port + "\r\nDatabase=vod_latin1\r\n";
+  for (const std::string unicode : {"UseUnicode=0\r\n", "UseUnicode=1\r\n", ""}) {
+    WriteFile(Path("latin1.uld"), section + unicode);
+    TDBLogon reader("Postgres");
+    ASSERT_TRUE(reader.LogonBySection(Path("latin1.uld"), "SourceDB"));
+    TPgResult rows = reader.Connection().Execute("select name from t order by name");
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.Value(0, 0), "caf\u00e9") << unicode;
+    EXPECT_EQ(rows.Value(1, 0), "\u00d8rsted \u00bd") << unicode;
+    reader.Disconnect();
+  }
+  db->Execute("drop database vod_latin1");
 
   // A database whose name holds a quote is looked up safely.
   db->Execute(
