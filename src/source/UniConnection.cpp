@@ -1,6 +1,7 @@
 #include "source/UniConnection.h"
 
 #include <libpq-fe.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -55,6 +56,14 @@ bool RequestCancel(pg_conn* conn, std::chrono::milliseconds wait) {
   }
   std::unique_lock<std::mutex> guard(request->lock);
   return request->answered.wait_for(guard, wait, [&] { return request->done; });
+}
+
+// Whether TLS holds bytes it has read and decrypted but libpq has not taken yet: the socket may
+// then have nothing more to read although the rest of a message is there.
+bool TlsBytesWaiting(pg_conn* conn) {
+  if (!PQsslInUse(conn)) return false;
+  auto* ssl = static_cast<SSL*>(PQsslStruct(conn, "OpenSSL"));
+  return ssl && SSL_pending(ssl) > 0;
 }
 
 }  // namespace
@@ -287,6 +296,7 @@ void TUniConnection::TimedOut() {
 void TUniConnection::WaitReadable() {
   const int socket = conn_ ? PQsocket(conn_) : -1;
   if (socket < 0) throw EDatabaseError("Connection is not opened");
+  if (TlsBytesWaiting(conn_)) return;
   const auto deadline = std::chrono::steady_clock::now() + ReadTimeoutSpan();
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
