@@ -33,9 +33,9 @@ PostgreSQL source (the first six names work without "postgres_" too):
   postgres_password=<text>   password
   postgres_unicode=<bool>    kept for older command lines; text always travels as UTF-8
   postgres_sslmode=<mode>    TLS: disable, allow, prefer (default), require, verify-ca or
-                             verify-full (verify-* check the server's certificate)
-  postgres_ssl_ca_file=<file>  trusted certificate authorities (PEM) for verify-ca and
-                             verify-full (default: ~/.postgresql/root.crt)
+                             verify-full (the verify modes check the server's certificate)
+  postgres_ssl_ca_file=<f>   trusted certificate authorities (PEM) for the verify modes
+                             (default: ~/.postgresql/root.crt)
   postgres_read_timeout=<s>  seconds to wait for an answer or the next rows (300)
 
 MongoDB target (the names without "mongo_" work too):

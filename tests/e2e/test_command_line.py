@@ -14,7 +14,8 @@ import e2elib as e
 DB = None
 
 PARAMETERS = ["session", "logfile", "postgres_server", "postgres_port", "postgres_database",
-              "postgres_username", "postgres_password", "postgres_unicode", "mongo_host",
+              "postgres_username", "postgres_password", "postgres_unicode", "postgres_sslmode",
+              "postgres_ssl_ca_file", "postgres_read_timeout", "mongo_host",
               "mongo_port", "mongo_database", "mongo_username", "mongo_password", "mongo_authdb",
               "mongo_uri", "mongo_tls"]
 
