@@ -160,6 +160,12 @@ void TGridDataConverter::ReportWriterWarnings() {
     WriterWarned = true;
     ReportPhaseException(warning);
   }
+  // Notices inform; the item does not count as failed for them.
+  for (const std::string& notice : Writer->TakeNotices()) {
+    GlobalLogger().Info(notice);
+    Status().Message = notice;
+    Status().DoMessage();
+  }
 }
 
 void TGridDataConverter::AfterLoop() {

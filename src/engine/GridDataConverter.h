@@ -67,7 +67,8 @@ class TGridDataConverter : public TIterativeConverter {
   // Sends what a batch writer still holds; refused rows are counted and written to the
   // rejected-row file.
   void FlushWriter();
-  // Reports what the writer met that refused no row.
+  // Reports what the writer met that refused no row: warnings (the item is then incomplete) and
+  // notices (logged only).
   void ReportWriterWarnings();
   // Finishes the destination (AfterWork) when this item ends it and it was begun in this run.
   // False when that failed (reported as a phase exception).

@@ -206,6 +206,12 @@ void TBSONWriter::AppendInt64(std::string_view key, std::int64_t value) {
   AppendRawInt64(value);
 }
 
+void TBSONWriter::AppendDecimal128(std::string_view key, std::uint64_t low, std::uint64_t high) {
+  AppendKey(TBSONType::Decimal128, key);
+  AppendRawInt64(static_cast<std::int64_t>(low));
+  AppendRawInt64(static_cast<std::int64_t>(high));
+}
+
 void TBSONWriter::AppendMinKey(std::string_view key) {
   AppendKey(TBSONType::MinKey, key);
 }

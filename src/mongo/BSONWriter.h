@@ -58,6 +58,8 @@ class TBSONWriter {
   void AppendInt32(std::string_view key, std::int32_t value);
   void AppendTimestamp(std::string_view key, const TTimestamp& value);
   void AppendInt64(std::string_view key, std::int64_t value);
+  // A decimal128 given as its low and high 64-bit halves (see Decimal128.h).
+  void AppendDecimal128(std::string_view key, std::uint64_t low, std::uint64_t high);
   void AppendMinKey(std::string_view key);
   void AppendMaxKey(std::string_view key);
   // A text value by the document value rules: a text in one of the special shapes of

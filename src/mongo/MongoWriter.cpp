@@ -1,12 +1,8 @@
 #include "mongo/MongoWriter.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 
 #include "app/base/AppSettings.h"
-#include "app/base/DateTime.h"
 #include "app/base/Exception.h"
 #include "app/base/Log.h"
 #include "app/base/Utf8.h"
@@ -17,163 +13,9 @@
 #include "mongo/MongoErrors.h"
 #include "mongo/MongoInsertBuffer.h"
 #include "mongo/MongoWire.h"
-#include "source/types/DateFormatParser.h"
 #include "source/types/TableStruct.h"
 
 namespace vod {
-namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Digits that start with a zero followed by another digit ("06897"): a code such as a postal
-// code or an account number, whose leading zeros a number would lose.
-bool HasLeadingZero(std::string_view digits) {
-  return digits.size() > 1 && digits[0] == '0' && IsDigit(digits[1]);
-}
-
-// A whole number: an optional sign and decimal digits without leading zeros, nothing else,
-// within 64 bits.
-bool ParseWholeNumber(std::string_view v, std::int64_t& out) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-    negative = v[0] == '-';
-    i = 1;
-  }
-  if (i == v.size() || HasLeadingZero(v.substr(i))) return false;
-  for (std::size_t j = i; j < v.size(); ++j)
-    if (!IsDigit(v[j])) return false;
-  std::uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(v.data() + i, v.data() + v.size(), magnitude);
-  if (ec != std::errc() || ptr != v.data() + v.size()) return false;
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (negative) {
-    if (magnitude > kMax + 1) return false;
-    out = static_cast<std::int64_t>(0 - magnitude);
-  } else {
-    if (magnitude > kMax) return false;
-    out = static_cast<std::int64_t>(magnitude);
-  }
-  return true;
-}
-
-// A decimal floating-point number with "." as separator: sign, digits without leading zeros
-// with an optional fraction (or a fraction alone), an optional exponent; nothing else. Values
-// beyond the double range are not numbers.
-bool ParseDecimalNumber(std::string_view v, double& out) {
-  std::size_t i = 0;
-  if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-  if (HasLeadingZero(v.substr(i))) return false;
-  std::size_t digits = 0;
-  while (i < v.size() && IsDigit(v[i])) ++i, ++digits;
-  if (i < v.size() && v[i] == '.') {
-    ++i;
-    while (i < v.size() && IsDigit(v[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-    ++i;
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < v.size() && IsDigit(v[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  if (i != v.size()) return false;
-  std::string_view number = v;
-  if (number[0] == '+') number.remove_prefix(1);
-  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), out);
-  return ec == std::errc() && ptr == number.data() + number.size() && std::isfinite(out);
-}
-
-enum class TIsoResult { NotIso, Invalid, Ok };
-
-// An ISO date-time "yyyy-mm-ddThh:mi:ss", with an optional fraction of any length up to nine
-// digits (the first three give the milliseconds) and an optional "Z" or offset (+hh, +hhmm or
-// +hh:mm), which is not applied: the date-time is stored as written. Month, day, hour, minute and
-// second may have one digit. Invalid when the shape fits but the numbers form no date-time.
-TIsoResult ParseIsoDateTime(std::string_view v, std::int64_t& ms) {
-  std::size_t p = 0;
-  const auto number = [&](std::size_t minDigits, std::size_t maxDigits, int& value) {
-    std::size_t n = 0;
-    value = 0;
-    while (p < v.size() && n < maxDigits && IsDigit(v[p])) {
-      value = value * 10 + (v[p] - '0');
-      ++p;
-      ++n;
-    }
-    return n >= minDigits;
-  };
-  const auto expect = [&](char c) {
-    if (p < v.size() && v[p] == c) {
-      ++p;
-      return true;
-    }
-    return false;
-  };
-  TDateTimeParts parts;
-  if (!number(4, 4, parts.year) || !expect('-') || !number(1, 2, parts.month) || !expect('-') ||
-      !number(1, 2, parts.day) || !expect('T') || !number(1, 2, parts.hour) || !expect(':') ||
-      !number(1, 2, parts.minute) || !expect(':') || !number(1, 2, parts.second))
-    return TIsoResult::NotIso;
-  if (expect('.')) {
-    std::size_t n = 0;
-    int millisecond = 0;
-    while (p < v.size() && IsDigit(v[p])) {
-      if (n < 3) millisecond = millisecond * 10 + (v[p] - '0');
-      ++n;
-      ++p;
-    }
-    if (n == 0 || n > 9) return TIsoResult::NotIso;
-    for (std::size_t k = n; k < 3; ++k) millisecond *= 10;
-    parts.millisecond = millisecond;
-  }
-  if (p < v.size()) {
-    if (v[p] == 'Z') {
-      ++p;
-    } else if (v[p] == '+' || v[p] == '-') {
-      ++p;
-      int hours = 0, minutes = 0;
-      if (!number(1, 2, hours)) return TIsoResult::NotIso;
-      expect(':');
-      number(0, 2, minutes);
-      if (hours > 24 || minutes > 59) return TIsoResult::NotIso;
-    } else {
-      return TIsoResult::NotIso;
-    }
-  }
-  if (p != v.size()) return TIsoResult::NotIso;
-  if (!IsValidDateTimeParts(parts)) return TIsoResult::Invalid;
-  ms = PartsToUnixMs(parts);
-  return TIsoResult::Ok;
-}
-
-// The detected formats that make a field a date field: the ISO-like ones, whose names hold all of
-// "yy", "dd", "-" and "T".
-bool IsDateFieldFormat(const std::string& format) {
-  return format.find("yy") != std::string::npos && format.find("dd") != std::string::npos &&
-         format.find('-') != std::string::npos && format.find('T') != std::string::npos;
-}
-
-// The formats that differ from "yyyy-mm-ddThh24:mi:ss" only by their fraction and time-zone
-// suffix; their values are read by ParseIsoDateTime, whatever suffix each value has.
-constexpr std::string_view kIsoFormat = "yyyy-mm-ddThh24:mi:ss";
-
-bool IsIsoFamily(const std::string& format) {
-  return StartsWithText(kIsoFormat, format);
-}
-
-TMongoFieldDecision::TKind KindOf(std::string_view v) {
-  std::int64_t whole = 0;
-  double number = 0;
-  if (ParseWholeNumber(v, whole)) return TMongoFieldDecision::TKind::Int64;
-  if (ParseDecimalNumber(v, number)) return TMongoFieldDecision::TKind::Float;
-  if (SameText(v, "true") || SameText(v, "false")) return TMongoFieldDecision::TKind::Bool;
-  return TMongoFieldDecision::TKind::NotNumber;
-}
-
-}  // namespace
 
 std::string_view TMongoWriter::TRow::Value(std::size_t i) const {
   if (i >= Ends.size()) return {};
@@ -181,31 +23,46 @@ std::string_view TMongoWriter::TRow::Value(std::size_t i) const {
   return std::string_view(Values).substr(begin, Ends[i] - begin);
 }
 
-TMongoWriter::TMongoWriter() : dateParser_(std::make_unique<TDateFormatParser>()) {}
+TMongoWriter::TMongoWriter() = default;
 
 TMongoWriter::~TMongoWriter() = default;
 
 void TMongoWriter::SetFieldNames(const TStringList& names) {
   fieldNames_.clear();
   fields_.clear();
+  renames_.clear();
   fieldNames_.reserve(names.size());
   fields_.reserve(names.size());
+  std::unordered_set<std::string> taken;
   for (const std::string& name : names) {
     std::string stored = name;
     std::replace(stored.begin(), stored.end(), '/', '_');
+    taken.insert(stored);
+  }
+  std::unordered_set<std::string> used;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string stored = names[i];
+    std::replace(stored.begin(), stored.end(), '/', '_');
+    if (used.count(stored) != 0) {
+      // A document keeps one value per name: the later column gets the first free name.
+      std::string unique;
+      for (int n = 2;; ++n) {
+        unique = stored + "_" + std::to_string(n);
+        if (taken.count(unique) == 0) break;
+      }
+      renames_.push_back("The field name \"" + stored +
+                         "\" is given to more than one column: column " + std::to_string(i) +
+                         " is stored as \"" + unique + "\"");
+      taken.insert(unique);
+      stored = std::move(unique);
+    }
+    used.insert(stored);
     fieldNames_.push_back(stored);
     TField field;
     field.Decision = &decisions_[stored];
     field.Name = std::move(stored);
     fields_.push_back(std::move(field));
   }
-  // A name given twice holds the value of its last index.
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    for (std::size_t j = i + 1; j < fields_.size(); ++j)
-      if (fields_[j].Name == fields_[i].Name) {
-        fields_[i].Stored = false;
-        break;
-      }
 }
 
 void TMongoWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
@@ -216,9 +73,18 @@ void TMongoWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
 void TMongoWriter::BeginRun(const TDataReader& reader, std::int64_t maxErrors) {
   SetRunLimits(maxErrors, 0);
   reader_ = &reader;
+  // Each column's type decides, once for the item, what its values become.
+  encoder_.ClearPlans();
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const int column = static_cast<int>(i);
+    const TColumnType* type = column < reader.FieldCount() ? reader.ColumnType(column) : nullptr;
+    fields_[i].Plan = encoder_.PlanFor(type, ValueOptions);
+    fields_[i].Notes.Clear();
+  }
 }
 
 void TMongoWriter::SetRunLimits(std::int64_t maxErrors, std::int64_t rowOffset) {
+  for (TField& field : fields_) field.Plan = nullptr;
   limitsKnown_ = true;
   maxErrors_ = std::max<std::int64_t>(0, maxErrors);
   rowOffset_ = std::max<std::int64_t>(0, rowOffset);
@@ -420,172 +286,27 @@ void TMongoWriter::SetValue(int index, std::string_view text) {
     FailRow(row, true, index, "List index out of bounds (" + std::to_string(index) + ")");
     return;
   }
-  const TField& field = fields_[static_cast<std::size_t>(index)];
+  TField& field = fields_[static_cast<std::size_t>(index)];
   try {
-    if (field.Stored) {
-      EncodeValue(field, text);
-    } else {
-      // A later index sets this name again: this value is only checked.
-      scratch_.clear();
-      TBSONWriter check(scratch_);
-      check.BeginDocument();
-      TBSONWriter* saved = document_;
-      document_ = &check;
-      try {
-        EncodeValue(field, text);
-      } catch (...) {
-        document_ = saved;
-        throw;
-      }
-      document_ = saved;
-    }
+    EncodeValue(field, index, row, text);
   } catch (const std::exception& e) {
     FailRow(row, true, index, e.what());
   }
 }
 
-void TMongoWriter::EncodeValue(const TField& field, std::string_view v) {
-  // An empty text is Null, which a document does not store.
-  if (v.empty()) return;
-  TBSONWriter& w = *document_;
-  const std::string& name = field.Name;
-  if (v.front() == '{' && v.back() == '}') {
-    const TDocumentRef document = JsonToNewDocument(v);
-    w.AppendValue(name, TVariant(document), true);
+void TMongoWriter::EncodeValue(TField& field, int index, const TRow& row, std::string_view v) {
+  if (v.empty()) {
+    // NULL is left out of the document; an empty text is an empty string. Without a reader an
+    // empty text is all there is to know.
+    if (reader_ == nullptr || reader_->IsNull(index)) return;
+    document_->AppendString(field.Name, v);
     return;
   }
-  if (v.front() == '[' && v.back() == ']') {
-    std::string json = "{";
-    AppendJsonString(json, name, kJsonEncoderEscaping);
-    json += ':';
-    json += v;
-    json += '}';
-    const TDocumentRef holder = NewBSONDocument();
-    LoadJsonInto(json, *holder);
-    // Only the array itself: a text such as [1], "x": [2] is not one array and must not add
-    // other fields to the document.
-    if (holder->Count() != 1 || !holder->Item(name).IsArray())
-      throw EJsonDecodeException("JSON array expected: " + std::string(v));
-    w.AppendValue(name, holder->Item(name), true);
-    return;
-  }
-  if (StartsWithText("Number", v)) {
-    if (StartsWithText("NumberInt", v)) {
-      w.AppendInt32(name, StrToInt(TextBetween(v, "(", ")")));
-      return;
-    }
-    if (StartsWithText("NumberLong", v)) {
-      // A 64-bit integer keeps every digit; only an inner text with a fraction is a double.
-      const std::string inner = TextBetween(v, "(", ")");
-      try {
-        w.AppendInt64(name, StrToInt64(inner));
-      } catch (const EConvertError&) {
-        double number = 0;
-        if (!ParseDecimalNumber(Trim(inner), number))
-          throw EConvertError("'" + inner + "' is not a valid floating point value");
-        w.AppendDouble(name, number);
-      }
-      return;
-    }
-  }
-  if (StartsWithText("ISODate", v)) {
-    w.AppendDateTime(name, ReadIsoDate(v).Milliseconds);
-    return;
-  }
-  EncodeTyped(field, v);
-}
-
-void TMongoWriter::DecideDate(TMongoFieldDecision& decision, std::string_view v) {
-  const std::string format = dateParser_->DetectFormat(v);
-  if (IsDateFieldFormat(format)) {
-    decision.Date =
-        IsIsoFamily(format) ? TMongoFieldDecision::TDate::Iso : TMongoFieldDecision::TDate::Format;
-    decision.DateFormat = format;
-    return;
-  }
-  // ISO date-times whose fraction length or time-zone suffix the format table lacks (such as a
-  // time stamp with two fraction digits and "Z") are date-times all the same.
-  std::int64_t ms = 0;
-  if (ParseIsoDateTime(v, ms) != TIsoResult::NotIso) {
-    decision.Date = TMongoFieldDecision::TDate::Iso;
-    decision.DateFormat = std::string(kIsoFormat);
-    return;
-  }
-  decision.Date = TMongoFieldDecision::TDate::NotDate;
-}
-
-void TMongoWriter::EncodeTyped(const TField& field, std::string_view v) {
-  TMongoFieldDecision& d = *field.Decision;
-  if (d.Date == TMongoFieldDecision::TDate::Undecided) DecideDate(d, v);
-  if (d.Kind == TMongoFieldDecision::TKind::Undecided) d.Kind = KindOf(v);
-  TBSONWriter& w = *document_;
-  const std::string& name = field.Name;
-  // A value that does not fit its field's kind is stored as its text.
-  switch (d.Date) {
-    case TMongoFieldDecision::TDate::Iso: {
-      std::int64_t ms = 0;
-      if (ParseIsoDateTime(v, ms) == TIsoResult::Ok)
-        w.AppendDateTime(name, ms);
-      else
-        w.AppendText(name, v);
-      return;
-    }
-    case TMongoFieldDecision::TDate::Format: {
-      TDateTimeParts parts;
-      bool fits = false;
-      try {
-        fits =
-            dateParser_->ParseDateTimeParts(v, d.DateFormat, parts) && IsValidDateTimeParts(parts);
-      } catch (const EConvertError&) {
-        fits = false;
-      }
-      if (fits)
-        w.AppendDateTime(name, PartsToUnixMs(parts));
-      else
-        w.AppendText(name, v);
-      return;
-    }
-    case TMongoFieldDecision::TDate::Undecided:
-    case TMongoFieldDecision::TDate::NotDate:
-      break;
-  }
-  switch (d.Kind) {
-    case TMongoFieldDecision::TKind::Int64: {
-      std::int64_t number = 0;
-      if (ParseWholeNumber(v, number))
-        w.AppendInt64(name, number);
-      else
-        w.AppendText(name, v);
-      return;
-    }
-    case TMongoFieldDecision::TKind::Float: {
-      double number = 0;
-      if (ParseDecimalNumber(v, number))
-        w.AppendDouble(name, number);
-      else
-        w.AppendText(name, v);
-      return;
-    }
-    case TMongoFieldDecision::TKind::Bool: {
-      std::int64_t whole = 0;
-      double number = 0;
-      if (SameText(v, "true"))
-        w.AppendBool(name, true);
-      else if (SameText(v, "false"))
-        w.AppendBool(name, false);
-      else if (ParseWholeNumber(v, whole))
-        w.AppendBool(name, whole != 0);
-      else if (ParseDecimalNumber(v, number))
-        w.AppendBool(name, number != 0);
-      else
-        w.AppendText(name, v);
-      return;
-    }
-    case TMongoFieldDecision::TKind::Undecided:
-    case TMongoFieldDecision::TKind::NotNumber:
-      break;
-  }
-  w.AppendText(name, v);
+  field.Notes.Position = &row.Position;
+  if (field.Plan == nullptr || field.Plan->Kind == TValueKind::ByContent)
+    typer_.Encode(*document_, field.Name, *field.Decision, v, field.Notes);
+  else
+    encoder_.Encode(*document_, field.Name, *field.Plan, v, field.Notes);
 }
 
 void TMongoWriter::Write() {
@@ -734,7 +455,7 @@ void TMongoWriter::Report(int n) {
     report.Text += ComposeText(row);
     TStringList values;
     values.reserve(row.Ends.size());
-    for (std::size_t v = 0; v < row.Ends.size(); ++v) values.emplace_back(row.Value(v));
+    for (std::size_t v = 0; v < row.Ends.size(); ++v) values.push_back(PlainText(row, v));
     report.Rows.push_back(std::move(values));
     message = row.Message;
     row.State = TRowState::Stored;
@@ -760,6 +481,40 @@ TStringList TMongoWriter::TakeWarnings() {
   return {text};
 }
 
+std::string TMongoWriter::PlainText(const TRow& row, std::size_t column) const {
+  const std::string_view value = row.Value(column);
+  // The reader hands the writer its values in the source's own form; reports show them as the
+  // reader shows them.
+  if (reader_ == nullptr || column >= static_cast<std::size_t>(reader_->FieldCount()))
+    return std::string(value);
+  return reader_->PlainValue(static_cast<int>(column), value);
+}
+
+TStringList TMongoWriter::TakeNotices() {
+  TStringList notices = std::move(renames_);
+  renames_.clear();
+  for (TField& field : fields_) {
+    TValueNotes& notes = field.Notes;
+    if (notes.Empty()) continue;
+    const auto add = [&](TValueNotes::TKind kind, const std::string& what) {
+      const TValueNotes::TCount& count = notes.Counts[kind];
+      if (count.Count == 0) return;
+      notices.push_back("Field \"" + field.Name + "\": " + std::to_string(count.Count) + " " +
+                        what + " (the first at" + count.Position + ": " + count.First + ")");
+    };
+    add(TValueNotes::AsText,
+        "values that BSON cannot hold were stored as the text the source gave");
+    add(TValueNotes::Rounded,
+        "numbers have more digits than a double holds and were stored as the nearest double");
+    std::string kind = ValueKindOf(field.Name);
+    if (kind.empty() || kind == "not_number") kind = DateFormatOf(field.Name);
+    add(TValueNotes::Misfit,
+        "values did not fit the field's kind (" + kind + ") and were stored as text");
+    notes.Clear();
+  }
+  return notices;
+}
+
 std::string TMongoWriter::SourceName(int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= sourceNames_.size()) return "";
   return sourceNames_[static_cast<std::size_t>(column)];
@@ -771,12 +526,12 @@ std::string TMongoWriter::ComposeText(const TRow& row) const {
   if (row.SetValueFailed) {
     std::string text = "Set Value Error, at " + position + ", Col: " + std::to_string(row.Column) +
                        " [" + SourceName(row.Column) + "], Value: ";
-    text += row.Value(static_cast<std::size_t>(std::max(0, row.Column)));
+    text += PlainText(row, static_cast<std::size_t>(std::max(0, row.Column)));
     return text;
   }
   std::string text = "Write Data Error, at: " + position + "\r\n";
   for (std::size_t i = 0; i < row.Ends.size(); ++i) {
-    const std::string value = Trim(row.Value(i));
+    const std::string value = Trim(PlainText(row, i));
     text += "Col: " + std::to_string(i) + "  Value: " + value +
             "  Length: " + std::to_string(utf8::Length(value)) + "\r\n";
   }

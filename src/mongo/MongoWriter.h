@@ -10,33 +10,25 @@
 
 #include "app/base/TextUtils.h"
 #include "engine/contract/DataWriter.h"
+#include "mongo/ContentTyping.h"
 #include "mongo/MongoConnection.h"
+#include "mongo/ValueEncoder.h"
+#include "mongo/ValueNotes.h"
 
 namespace vod {
 
 class TBSONWriter;
-class TDateFormatParser;
 class TMongoInsertBuffer;
 class TMongoWire;
 
-// What the writer decided for one destination field, on the first value that needed it. The
-// decisions hold for the writer's whole life (every item of a many-item run).
-struct TMongoFieldDecision {
-  enum class TDate : std::uint8_t { Undecided, NotDate, Iso, Format };
-  enum class TKind : std::uint8_t { Undecided, Int64, Float, Bool, NotNumber };
-  TDate Date = TDate::Undecided;
-  // The detected format of a date field.
-  std::string DateFormat;
-  TKind Kind = TKind::Undecided;
-};
-
 // Puts the rows of a conversion into one MongoDB collection, one document per row.
 //
-// Every value arrives as text and becomes the BSON type its shape calls for: an empty text leaves
-// the field out; "{...}" and "[...]" are read as JSON (embedded document, array); NumberInt(n),
-// NumberLong(n) and ISODate("...") become int32, int64 and a date; every other text is typed by
-// what its field's first value looked like (an ISO date-time, a 64-bit integer, a floating-point
-// number, a boolean, or text). A value that does not fit its field's kind is stored as its text.
+// What a value becomes is decided once per column when the run of an item begins, from the type
+// the reader gives for the column (see TValueEncoder, and ValueOptions for numeric and text
+// columns); a column whose type the reader does not know is typed by the content of its texts
+// (TContentTyper). NULL leaves the field out; an empty text is an empty string. A field name
+// given to more than one column is made unique ("_2", "_3", ...). Values stored in another form
+// than their type gives, and renamed fields, are reported at the end of the item (TakeNotices).
 //
 // Documents are encoded straight into the outgoing insert command. Several rows share one insert
 // command, yet every row keeps the outcome it would have had on its own. The commands are
@@ -94,11 +86,16 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   // Keeps the source's column names (for the texts of refused values); a writer without field
   // names takes the source's columns under their own names.
   void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
+  // Per field of the item just written: how many values were stored in another form than their
+  // type gives (values BSON cannot hold, rounded numbers, texts that did not fit their field's
+  // kind), and the fields that were renamed.
+  TStringList TakeNotices() override;
 
   void SetConnection(TMongoConnection* connection) override { Connection = connection; }
 
   // --- operations of its own ---
-  // The destination field of every value index, each with every "/" replaced by "_".
+  // The destination field of every value index, each with every "/" replaced by "_"; a name
+  // that an earlier index already has gets "_2", "_3", ... (the first that is free).
   void SetFieldNames(const TStringList& names);
   // Starts a new destination: no row held, row numbers from the start.
   void NewDocument();
@@ -108,9 +105,10 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   void DropCollectionIfNeed();
   // The converter tells the writer the reader and the maximum error count of the run; without
   // them the writer sends every row alone, since it cannot know where the converter would stop.
+  // The column types of the reader decide what each field's values become.
   void BeginRun(const TDataReader& reader, std::int64_t maxErrors) override;
-  // The same without a reader (row numbers then count from rowOffset + 1), for callers that
-  // drive the writer themselves.
+  // The same without a reader (row numbers then count from rowOffset + 1, values are typed by
+  // content, an empty text is NULL), for callers that drive the writer themselves.
   void SetRunLimits(std::int64_t maxErrors, std::int64_t rowOffset);
   void ClearRunLimits() {
     limitsKnown_ = false;
@@ -128,6 +126,8 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
 
   std::string Collection;
   std::string LoadType;
+  // How numeric and text columns are stored (session keys, see the destination options).
+  TValueOptions ValueOptions;
   TMongoConnection* Connection = nullptr;  // not owned
   // Documents per insert command; 0 takes "[MongoWrite] BatchSize" of config.ini (default 1000).
   // The server's maxWriteBatchSize and message size limits always apply.
@@ -137,8 +137,9 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   struct TField {
     std::string Name;
     TMongoFieldDecision* Decision = nullptr;
-    // False for a name that a later index uses again: the later value is the one stored.
-    bool Stored = true;
+    // What the values become; null until a run with a reader begins (typed by content then).
+    const TValuePlan* Plan = nullptr;
+    TValueNotes Notes;
   };
 
   enum class TRowState : std::uint8_t { Open, Pending, Stored, Failed };
@@ -162,9 +163,9 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   };
 
   // Encodes one value of the current row into the open document.
-  void EncodeValue(const TField& field, std::string_view v);
-  void EncodeTyped(const TField& field, std::string_view v);
-  void DecideDate(TMongoFieldDecision& decision, std::string_view v);
+  void EncodeValue(TField& field, int index, const TRow& row, std::string_view v);
+  // The Value text of a value the writer received, for reports.
+  std::string PlainText(const TRow& row, std::size_t column) const;
   void FailRow(TRow& row, bool setValue, int column, std::string message);
   // After a row was handed over (or at the end of an item): sends what is due and raises when a
   // refused row is to be reported.
@@ -189,8 +190,9 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   std::vector<TField> fields_;
   std::unordered_map<std::string, TMongoFieldDecision> decisions_;
   TStringList sourceNames_;
-  std::unique_ptr<TDateFormatParser> dateParser_;
-  std::string scratch_;
+  TValueEncoder encoder_;
+  TContentTyper typer_;
+  TStringList renames_;  // notices of the names SetFieldNames made unique
 
   // The current insert command, bound to the wire it was made for.
   std::unique_ptr<TMongoInsertBuffer> buffer_;

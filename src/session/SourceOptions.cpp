@@ -193,10 +193,22 @@ void TSourceOptions::RefreshStructure() {
   ClearStructure();
   Open();
   TDataReader& reader = Reader();
+  if (!WithSampleRows) {
+    // The columns alone: a source that can be described is not run for them.
+    reader.OpenColumns();
+    TReaderCloser closer(reader);
+    for (int i = 0; i < reader.FieldCount(); ++i) SourceColumnNames.push_back(reader.FieldName(i));
+    return;
+  }
   reader.OpenFirst();
   TReaderCloser closer(reader);
   const int fieldCount = reader.FieldCount();
   for (int i = 0; i < fieldCount; ++i) SourceColumnNames.push_back(reader.FieldName(i));
+  ReadSampleRows(reader);
+}
+
+void TSourceOptions::ReadSampleRows(TDataReader& reader) {
+  const int fieldCount = reader.FieldCount();
   // A reader that cannot count its rows (or whose count failed) is read until it ends (still at
   // most SampleRowCount).
   const bool countKnown = !reader.RowCountUnknown() && reader.RecordCount() >= 0;

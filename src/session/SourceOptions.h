@@ -29,8 +29,9 @@ class TSourceOptions : public TDataConvertModel {
   TSourceOptions& operator=(const TSourceOptions&) = delete;
 
   // Model contract. AfterLoad is the structure refresh: it re-reads the source's column names
-  // and up to 10 sample rows through the reader. The source sets call AfterLoad whenever the
-  // options are pointed at an item, so a derived class that overrides it calls this one too.
+  // through the reader (and up to 10 sample rows when WithSampleRows is set). The source sets
+  // call AfterLoad whenever the options are pointed at an item, so a derived class that
+  // overrides it calls this one too.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   // Both selections (positions and names) and MapColumns equal.
@@ -84,7 +85,9 @@ class TSourceOptions : public TDataConvertModel {
   int SelectionRank(int position) const;
   void ClearSelection();
   void AddSelectedColumn(int position, const std::string& name);
-  // The structure refresh (AfterLoad of the base).
+  // The structure refresh (AfterLoad of the base): the column names from the reader's
+  // OpenColumns, which learns them without running the source where it can; with
+  // WithSampleRows, from OpenFirst together with up to SampleRowCount sample rows.
   void RefreshStructure();
 
   // The reader made by CreateReader (created on first use); owned.
@@ -105,10 +108,15 @@ class TSourceOptions : public TDataConvertModel {
   TStringList SelectedColumnNames;
   TStringList SourceColumnNames;  // refreshed from the reader, never saved
   TSampleRows SampleRows;         // up to 10 rows; refreshed, never saved
+  // The structure refresh reads sample rows too. Only where something shows them (the wizard's
+  // data preview): a run needs none, and reading them would run the source once more.
+  bool WithSampleRows = false;
 
   static constexpr int SampleRowCount = 10;
 
  protected:
+  // Reads up to SampleRowCount rows of reader, which stands on its first row, into SampleRows.
+  void ReadSampleRows(TDataReader& reader);
   // Replaces the reader (for derived classes that build it themselves).
   void SetReader(std::unique_ptr<TDataReader> reader);
 

@@ -24,15 +24,12 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& statement) {
   Fields.clear();
   FieldTypes.clear();
   TUniQuery query(&CheckedFactory().GetConnection());
-  query.QueryRecCount = false;
-  query.UniDirectional = true;
-  query.SetFetchRows(1);
   // Through the script runner, like the reader: a query source may be a script whose last
-  // row-returning statement supplies the columns.
+  // statement supplies the columns. The server describes the statement; it does not run.
   TUniScript script(&CheckedFactory().GetConnection());
   script.DataSet = &query;
   script.SQL = statement;
-  script.Execute();
+  script.Describe();
   for (int i = 0; i < query.FieldCount(); ++i)
     AddResultColumn(query.FieldName(i), query.FieldType(i));
   query.Close();

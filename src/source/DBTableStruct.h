@@ -14,7 +14,8 @@ class TDBTableStruct : public TTableStruct {
   // Stores the factory (not owned) and takes its kind name as DBType.
   void SetFactory(TDBObjectFactory* factory);
   TDBObjectFactory* Factory() const { return factory_; }
-  // Runs statement (forward-only, one row per fetch, no counting) and reads its columns.
+  // Reads the columns of statement from the server's description of it (the statement does
+  // not run; see TUniScript::Describe for scripts).
   void FetchFieldNamesAndTypes(const std::string& statement) override;
   // For a table: declared types from the catalogue, then the columns of the structure probe
   // "select * from <table> where 1=0".

@@ -15,6 +15,8 @@
 
 #include "app/base/Log.h"
 #include "app/base/TextUtils.h"
+#include "source/PgValueText.h"
+#include "source/types/FieldType.h"
 
 namespace vod {
 namespace {
@@ -389,24 +391,112 @@ std::string TUniConnection::NewCursorName() {
   return "vod_cursor_" + std::to_string(++cursorSerial_);
 }
 
-const TPgTypeInfo& TUniConnection::TypeInfo(unsigned oid) {
-  auto it = types_.find(oid);
-  if (it != types_.end()) return it->second;
-  TPgTypeInfo info;
-  try {
-    TPgResult result = ExecuteGuarded(
-        "select typcategory, typelem, typdelim from pg_catalog.pg_type where oid = $1",
-        {std::to_string(oid)});
-    if (result.RowCount() > 0) {
-      info.isArray = result.Value(0, 0) == "A";
-      info.elementOid = static_cast<unsigned>(StrToInt64Def(result.Value(0, 1), 0));
-      const std::string delimiter = result.Value(0, 2);
-      info.delimiter = delimiter.empty() ? ',' : delimiter[0];
-    }
-  } catch (const EDatabaseError& error) {
-    GlobalLogger().Debug("type lookup of " + std::to_string(oid) + " failed: " + error.Message());
+namespace {
+
+// Types whose values the description alone says everything about: no catalogue lookup.
+bool IsBuiltInScalar(unsigned oid) {
+  switch (oid) {
+    case pgoid::Bool:
+    case pgoid::Bytea:
+    case pgoid::Char:
+    case pgoid::Name:
+    case pgoid::Int8:
+    case pgoid::Int2:
+    case pgoid::Int4:
+    case pgoid::Text:
+    case pgoid::Oid:
+    case pgoid::Json:
+    case pgoid::Xml:
+    case pgoid::Float4:
+    case pgoid::Float8:
+    case pgoid::Unknown:
+    case pgoid::Money:
+    case pgoid::Bpchar:
+    case pgoid::Varchar:
+    case pgoid::Date:
+    case pgoid::Time:
+    case pgoid::Timestamp:
+    case pgoid::TimestampTz:
+    case pgoid::Interval:
+    case pgoid::TimeTz:
+    case pgoid::Bit:
+    case pgoid::Varbit:
+    case pgoid::Numeric:
+    case pgoid::Uuid:
+    case pgoid::Jsonb:
+      return true;
+    default:
+      return false;
   }
-  return types_.emplace(oid, info).first->second;
+}
+
+// Composite types inside composite types and arrays: deep enough for any real type.
+constexpr int kMaxTypeDepth = 16;
+
+}  // namespace
+
+TColumnTypeRef TUniConnection::ColumnTypeOf(unsigned oid, int modifier) {
+  return LookUpColumnType(oid, modifier, 0);
+}
+
+TColumnTypeRef TUniConnection::LookUpColumnType(unsigned oid, int modifier, int depth) {
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(oid) << 32) | static_cast<std::uint32_t>(modifier);
+  if (const auto it = types_.find(key); it != types_.end()) return it->second;
+  auto type = std::make_shared<TColumnType>();
+  type->Oid = oid;
+  type->Modifier = modifier;
+  unsigned element = 0;
+  if (IsKnownPgArray(oid, element)) {
+    type->Shape = TColumnType::TShape::Array;
+    type->Element = LookUpColumnType(element, modifier, depth + 1);
+  } else if (!IsBuiltInScalar(oid) && depth < kMaxTypeDepth && Connected() && !Copying()) {
+    try {
+      TPgResult row = ExecuteGuarded(
+          "select t.typtype, t.typcategory, t.typelem, t.typbasetype, t.typtypmod, t.typrelid, "
+          "t.typname, e.typdelim from pg_catalog.pg_type t "
+          "left join pg_catalog.pg_type e on e.oid = t.typelem where t.oid = $1",
+          {std::to_string(oid)});
+      if (row.RowCount() > 0) {
+        const std::string typtype = row.Value(0, 0);
+        const auto number = [&](int column) { return StrToInt64Def(row.Value(0, column), 0); };
+        type->Name = row.Value(0, 6);
+        if (typtype == "d") {
+          // A domain: its values are those of its base type.
+          TColumnTypeRef base = LookUpColumnType(static_cast<unsigned>(number(3)),
+                                                 static_cast<int>(number(4)), depth + 1);
+          types_.emplace(key, base);
+          return base;
+        }
+        if (typtype == "c") {
+          type->Shape = TColumnType::TShape::Composite;
+          TPgResult attributes = ExecuteGuarded(
+              "select attname, atttypid, atttypmod from pg_catalog.pg_attribute "
+              "where attrelid = $1 and attnum > 0 and not attisdropped order by attnum",
+              {row.Value(0, 5)});
+          for (int i = 0; i < attributes.RowCount(); ++i)
+            type->Attributes.push_back(
+                {attributes.Value(i, 0),
+                 LookUpColumnType(static_cast<unsigned>(StrToInt64Def(attributes.Value(i, 1), 0)),
+                                  static_cast<int>(StrToInt64Def(attributes.Value(i, 2), -1)),
+                                  depth + 1)});
+        } else if (row.Value(0, 1) == "A" && number(2) != 0) {
+          type->Shape = TColumnType::TShape::Array;
+          const std::string delimiter = row.Value(0, 7);
+          type->Delimiter = delimiter.empty() ? ',' : delimiter[0];
+          type->Element = LookUpColumnType(static_cast<unsigned>(number(2)), modifier, depth + 1);
+        }
+      }
+    } catch (const EDatabaseError& error) {
+      GlobalLogger().Debug("type lookup of " + std::to_string(oid) + " failed: " + error.Message());
+      type->Shape = TColumnType::TShape::Scalar;
+      type->Attributes.clear();
+      type->Element.reset();
+    }
+  }
+  TColumnTypeRef result = type;
+  types_.emplace(key, result);
+  return result;
 }
 
 }  // namespace vod

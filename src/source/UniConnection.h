@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "app/base/Exception.h"
 #include "app/base/Object.h"
+#include "engine/contract/ColumnType.h"
 
 struct pg_conn;
 struct pg_result;
@@ -58,13 +60,6 @@ class TPgResult {
 
  private:
   std::unique_ptr<pg_result, PgResultDeleter> result_;
-};
-
-// Description of a PostgreSQL type used to turn array values into JSON arrays.
-struct TPgTypeInfo {
-  bool isArray = false;
-  unsigned elementOid = 0;
-  char delimiter = ',';
 };
 
 class TCopyClaim;
@@ -140,8 +135,12 @@ class TUniConnection : public TObject {
   void ReleaseCursorTransaction();
   std::string NewCursorName();
 
-  // Array information of a result column type (looked up once per type and session).
-  const TPgTypeInfo& TypeInfo(unsigned oid);
+  // The description of a column of type oid with type modifier modifier: arrays with their
+  // element type and delimiter, composite types with their attributes, a domain as the type it
+  // is based on. Built-in types need no lookup; others are looked up in the catalogue once per
+  // session. A type that cannot be looked up is described as a scalar. Not while a COPY stream
+  // holds the connection.
+  TColumnTypeRef ColumnTypeOf(unsigned oid, int modifier);
 
   // The libpq handle; null while closed.
   pg_conn* Handle() const;
@@ -184,7 +183,8 @@ class TUniConnection : public TObject {
   int cursorUsers_ = 0;
   bool ownTransaction_ = false;
   unsigned cursorSerial_ = 0;
-  std::unordered_map<unsigned, TPgTypeInfo> types_;
+  TColumnTypeRef LookUpColumnType(unsigned oid, int modifier, int depth);
+  std::unordered_map<std::uint64_t, TColumnTypeRef> types_;
 };
 
 // A COPY stream's hold on its connection, for as long as the claim lives: the connection refuses

@@ -208,23 +208,62 @@ std::string TUniDBReader::FieldName(int index) const {
   return FieldNames[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// The fixed forms of the date and time types (the UseStandardDateTimeText switch), from the
+// server's ISO text.
+std::string_view StandardDateTimeText(TFieldType type, std::string_view raw) {
+  switch (type) {
+    case ftDate:
+      return raw.substr(0, 10);
+    case ftTime:
+      return raw.substr(0, 8);
+    case ftDateTime:
+      return raw.substr(0, 19);
+    default:
+      return raw;
+  }
+}
+
+}  // namespace
+
 std::string_view TUniDBReader::Value(int index) {
   if (AppGlobals().UseStandardDateTimeText && IsDateTimeType(query_->FieldType(index)) &&
-      !query_->IsNull(index)) {
-    // The fixed forms of the date and time types, from the server's ISO text.
-    const std::string_view raw = query_->RawValue(index);
-    switch (query_->FieldType(index)) {
-      case ftDate:
-        return raw.substr(0, 10);
-      case ftTime:
-        return raw.substr(0, 8);
-      case ftDateTime:
-        return raw.substr(0, 19);
-      default:
-        return raw;
-    }
-  }
+      !query_->IsNull(index))
+    return StandardDateTimeText(query_->FieldType(index), query_->RawValue(index));
   return query_->Value(index);
+}
+
+std::string_view TUniDBReader::FilteredValue(int index) {
+  return query_->SourceValue(index);
+}
+
+bool TUniDBReader::IsNull(int index) const {
+  return query_->IsNull(index);
+}
+
+const TColumnType* TUniDBReader::ColumnType(int index) const {
+  if (index < 0 || index >= query_->FieldCount()) return nullptr;
+  return query_->Field(index).columnType.get();
+}
+
+std::string TUniDBReader::PlainValue(int index, std::string_view filtered) const {
+  if (AppGlobals().UseStandardDateTimeText && IsDateTimeType(query_->FieldType(index)) &&
+      !filtered.empty())
+    return std::string(StandardDateTimeText(query_->FieldType(index), filtered));
+  return query_->PlainText(index, filtered);
+}
+
+void TUniDBReader::OpenColumns() {
+  GlobalLogger().Debug("TUniDBReader.OpenColumns");
+  GlobalLogger().Debug(SQL);
+  query_->Close();
+  script_->Connection = connection_;
+  script_->DataSet = query_.get();
+  script_->SQL = SQL;
+  script_->Describe();
+  FillFieldNames();
+  recordCount_ = 0;
 }
 
 }  // namespace vod

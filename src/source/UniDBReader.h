@@ -69,11 +69,20 @@ class TUniDBReader : public TDBReader {
   // Queries run whole; a table statement is limited to n rows. Errors other than a repeated
   // "Invalid expression" leave the reader closed without raising.
   void OpenFirst(int n);
+  // The columns of SQL as the server describes the statement, which does not run: the reader is
+  // then open on no rows (RecordCount 0).
+  void OpenColumns() override;
   void GotoIndex(std::int64_t index) override;
   bool HasNext() override;
   void Next() override;
   std::string FieldName(int index) const override;
   std::string_view Value(int index) override;
+  // The server's own text of the value (see TUniQuery::SourceValue): what a writer that knows
+  // the column types (ColumnType) reads.
+  std::string_view FilteredValue(int index) override;
+  bool IsNull(int index) const override;
+  const TColumnType* ColumnType(int index) const override;
+  std::string PlainValue(int index, std::string_view filtered) const override;
 
   virtual void CountRecords();
   virtual void SetConnection(TUniConnection* connection);

@@ -18,19 +18,6 @@ bool CannotBeWrapped(const EDatabaseError& error) {
   return error.IsSyntaxError() || error.IsFeatureNotSupported();
 }
 
-bool IsStreamable(unsigned oid) {
-  switch (oid) {
-    case pgoid::Text:
-    case pgoid::Json:
-    case pgoid::Jsonb:
-    case pgoid::Xml:
-    case pgoid::Unknown:
-      return false;
-    default:
-      return true;
-  }
-}
-
 }  // namespace
 
 std::string StatementBody(const std::string& statement) {
@@ -159,12 +146,7 @@ bool TUniQuery::TryOpenStream(const std::string& statement) {
   }
   try {
     // The columns and their types, before any row: from the statement's description.
-    TPgResult prepared = Connection->AwaitResult(PQsendPrepare(conn, "", body.c_str(), 0, nullptr));
-    if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
-      Connection->RaiseResultError(prepared.Handle());
-    TPgResult described = Connection->AwaitResult(PQsendDescribePrepared(conn, ""));
-    if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
-      Connection->RaiseResultError(described.Handle());
+    TPgResult described = DescribeStatement(body);
     statement_ = statement;
     // Counted now: once the rows flow, no other statement can run until the stream ends.
     try {
@@ -201,6 +183,30 @@ bool TUniQuery::TryOpenStream(const std::string& statement) {
     throw;
   }
   return true;
+}
+
+TPgResult TUniQuery::DescribeStatement(const std::string& body) {
+  pg_conn* conn = Connection->Handle();
+  TPgResult prepared = Connection->AwaitResult(PQsendPrepare(conn, "", body.c_str(), 0, nullptr));
+  if (PQresultStatus(prepared.Handle()) != PGRES_COMMAND_OK)
+    Connection->RaiseResultError(prepared.Handle());
+  TPgResult described = Connection->AwaitResult(PQsendDescribePrepared(conn, ""));
+  if (PQresultStatus(described.Handle()) != PGRES_COMMAND_OK)
+    Connection->RaiseResultError(described.Handle());
+  return described;
+}
+
+void TUniQuery::OpenDescribed(const std::string& statement) {
+  Close();
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  const std::string body = StatementBody(statement);
+  GlobalLogger().Debug("describe: " + body);
+  TPgResult described = DescribeStatement(body);
+  DescribeColumns(described.Handle());
+  statement_ = statement;
+  active_ = true;
+  eof_ = true;
+  recNo_ = 0;
 }
 
 void TUniQuery::CheckStreamRow() const {
@@ -256,10 +262,12 @@ void TUniQuery::DescribeColumns(pg_result* result) {
     if ((field.oid == pgoid::Varchar || field.oid == pgoid::Bpchar) && modifier >= 4)
       field.size = modifier - 4;
     field.rule = PgTextRuleFor(field.oid);
-    if (field.rule.kind == TPgTextKind::Plain && field.type == ftMemo && IsStreamable(field.oid)) {
+    // Types that are not built in are looked up on the connection (once per session).
+    field.columnType = Connection->ColumnTypeOf(field.oid, modifier);
+    if (field.rule.kind == TPgTextKind::Plain &&
+        field.columnType->Shape == TColumnType::TShape::Array && field.columnType->Element) {
       // Arrays of types without a built-in rule (enums, domains, user types).
-      const TPgTypeInfo& info = Connection->TypeInfo(field.oid);
-      if (info.isArray) field.rule = PgArrayRuleFor(info.elementOid, info.delimiter);
+      field.rule = PgArrayRuleFor(field.columnType->Element->Oid, field.columnType->Delimiter);
     }
     fields_.push_back(std::move(field));
   }
@@ -324,7 +332,7 @@ std::string_view TUniQuery::RawValue(int index) const {
                           static_cast<std::size_t>(PQgetlength(block_.Handle(), blockRow_, index)));
 }
 
-std::string_view TUniQuery::Value(int index) {
+std::string_view TUniQuery::SourceValue(int index) const {
   CheckRow(index);
   std::string_view raw;
   if (stream_) {
@@ -336,12 +344,23 @@ std::string_view TUniQuery::Value(int index) {
     raw = std::string_view(PQgetvalue(result, blockRow_, index),
                            static_cast<std::size_t>(PQgetlength(result, blockRow_, index)));
   }
-  const TUniField& field = fields_[static_cast<std::size_t>(index)];
-  if (TrimFixedChar && field.type == ftFixedChar) {
+  if (TrimFixedChar && fields_[static_cast<std::size_t>(index)].type == ftFixedChar)
     while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-    return raw;
-  }
+  return raw;
+}
+
+std::string_view TUniQuery::Value(int index) {
+  const std::string_view raw = SourceValue(index);
+  const TUniField& field = fields_[static_cast<std::size_t>(index)];
+  if (raw.empty() || (TrimFixedChar && field.type == ftFixedChar)) return raw;
   return PgValueText(field.rule, raw, buffers_[static_cast<std::size_t>(index)], scratch_);
+}
+
+std::string TUniQuery::PlainText(int index, std::string_view source) const {
+  const TUniField& field = Field(index);
+  if (source.empty() || (TrimFixedChar && field.type == ftFixedChar)) return std::string(source);
+  std::string out, scratch;
+  return std::string(PgValueText(field.rule, source, out, scratch));
 }
 
 std::int64_t TUniQuery::RecordCount() {

@@ -22,6 +22,8 @@ struct TUniField {
   int size = 0;  // declared length of character columns; 0 otherwise
   unsigned oid = 0;
   TPgTextRule rule;
+  // The type as a writer learns it (arrays with their elements, composites with attributes).
+  TColumnTypeRef columnType;
 };
 
 // A statement on the source connection whose rows are read forward.
@@ -83,11 +85,16 @@ class TUniQuery : public TObject {
   bool IsNull(int index) const;
   // The server's text of the value in the current row (empty for NULL).
   std::string_view RawValue(int index) const;
+  // The server's text of the value, as it goes to a destination: empty for NULL, fixed-width
+  // character values trimmed when TrimFixedChar is set. Valid until the next Next or Close.
+  std::string_view SourceValue(int index) const;
   // The value text: NULL empty, booleans true/false, bytes as upper-case hexadecimal,
   // timestamps as yyyy-mm-ddThh:mi:ss[.f], timestamps with time zone in UTC with a trailing Z,
   // money as a plain number, arrays as JSON arrays, everything else as the server writes it.
   // The view stays valid until the next call of Value, Next or Close.
   std::string_view Value(int index);
+  // The Value text of column index for a SourceValue text of that column.
+  std::string PlainText(int index, std::string_view source) const;
   // The row count of the statement (CountStatement). Raises when record counting is off or the
   // statement cannot be counted. A streamed query answers the count it took before its rows
   // started (-1 when that failed).
@@ -99,10 +106,16 @@ class TUniQuery : public TObject {
   bool OpenStatement(const std::string& statement, bool last = true);
   // For the script runner: hold the whole result of statement, which has already run.
   void OpenWhole(TPgResult result, const std::string& statement);
+  // Learns the columns of statement from the server's description of it, without running it:
+  // the query is then open on no rows. Raises EDatabaseError when the server cannot prepare the
+  // statement.
+  void OpenDescribed(const std::string& statement);
 
  private:
   bool TryOpenCursor(const std::string& statement);
   bool TryOpenStream(const std::string& statement);
+  // Prepares body as the unnamed statement and returns its description.
+  TPgResult DescribeStatement(const std::string& body);
   // Runs CountStatement(statement); raises EDatabaseError.
   std::int64_t CountStatementRows();
   // Ends the REPEATABLE READ transaction that a stream began, if any.

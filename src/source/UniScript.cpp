@@ -1,5 +1,7 @@
 #include "source/UniScript.h"
 
+#include <libpq-fe.h>
+
 #include "source/UniConnection.h"
 #include "source/UniQuery.h"
 
@@ -155,6 +157,52 @@ void TUniScript::Execute() {
       throw;
     }
   }
+}
+
+void TUniScript::Describe() {
+  if (!Connection || !Connection->Connected()) throw EDatabaseError("Connection is not opened");
+  if (!DataSet) throw Exception("TUniScript.Describe: no result query");
+  const TStringList statements = SplitSqlStatements(SQL);
+  DataSet->Connection = Connection;
+  if (statements.empty()) {
+    DataSet->Close();
+    return;
+  }
+  const auto fail = [this](const Exception& error, const std::string& statement) {
+    if (OnError) OnError(error.Message(), statement);
+  };
+  if (statements.size() == 1) {
+    try {
+      DataSet->OpenDescribed(statements[0]);
+    } catch (const Exception& error) {
+      fail(error, statements[0]);
+      throw;
+    }
+    return;
+  }
+  // The earlier statements run where their effects can be undone.
+  const bool nested = PQtransactionStatus(Connection->Handle()) != PQTRANS_IDLE;
+  Connection->ExecuteQuiet(nested ? "SAVEPOINT vod_describe" : "BEGIN");
+  const auto undo = [&] {
+    if (!Connection->Connected()) return;
+    TPgResult undone(
+        PQexec(Connection->Handle(), nested ? "ROLLBACK TO SAVEPOINT vod_describe" : "ROLLBACK"));
+    if (nested) TPgResult released(PQexec(Connection->Handle(), "RELEASE SAVEPOINT vod_describe"));
+  };
+  std::string current;
+  try {
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
+      current = statements[i];
+      Connection->Execute(current);
+    }
+    current = statements.back();
+    DataSet->OpenDescribed(current);
+  } catch (const Exception& error) {
+    undo();
+    fail(error, current);
+    throw;
+  }
+  undo();
 }
 
 }  // namespace vod

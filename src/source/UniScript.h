@@ -28,6 +28,11 @@ class TUniScript : public TObject {
 
   // Raises the error of the first failing statement (EDatabaseError).
   void Execute();
+  // Opens DataSet on the columns of the script's last statement without running it (the
+  // server describes it). Earlier statements may make what the last one reads: they run first,
+  // in a transaction (or under a savepoint) that is rolled back afterwards, so that nothing of
+  // them stays. Raises the error of the first failing statement.
+  void Describe();
 };
 
 // The statements of script, split at ";" outside quoted texts and identifiers, comments,

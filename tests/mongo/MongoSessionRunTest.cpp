@@ -91,12 +91,12 @@ TEST_F(MongoSessionRunTest, ManyToManyRecordsTheMapsOfNewCollectionsAndAppliesTh
                 "FieldsMaps=\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
                 "ErrorsToAllow=0\r\nLogFile=\r\n");
   std::unique_ptr<TConvertSession> session = Run(first, Path("first.log"));
-  const TStringList alpha = {"id=int64:1 name=string:Ann joined=date:2021-01-02T03:04:05.500",
-                             "id=int64:2 name=string:Bob"};
+  const TStringList alpha = {"id=int32:1 name=string:Ann joined=date:2021-01-02T03:04:05.500",
+                             "id=int32:2 name=string:Bob"};
   EXPECT_EQ(Dump("alpha"), alpha);
-  EXPECT_EQ(Dump("sales_2021"), (TStringList{"id=int64:1 amount=double:12.5 "
+  EXPECT_EQ(Dump("sales_2021"), (TStringList{"id=int32:1 amount=double:12.5 "
                                              "at=date:2021-01-02T01:04:05.000",
-                                             "id=int64:2 amount=double:7.25"}));
+                                             "id=int32:2 amount=double:7.25"}));
   EXPECT_EQ(Dump("gamma"), TStringList{});
   const std::string log = ReadFile(Path("first.log"));
   EXPECT_NE(log.find("] From Table: " + schema_ + ".beta\r\n"), std::string::npos) << log;

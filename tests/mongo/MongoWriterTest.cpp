@@ -217,28 +217,35 @@ TEST_F(MongoWriterTest, ADropThatCannotBeDoneStopsTheDestinationBeforeAnyRow) {
   }
 }
 
-TEST_F(MongoWriterTest, ValuesTheRulesCannotReadRefuseTheirRowOnly) {
-  Begin("bad", {"k", "v"});
-  const TFed fed = Feed({{"1", "ok"},
-                         {"2", "{not json}"},
-                         {"3", "NumberInt(x)"},
-                         {"4", "[x]"},
-                         {"5", R"(ISODate("2020-13-01"))"},
-                         {"6", "fine"},
-                         {"7", R"([1], "k": [2])"}});
-  EXPECT_EQ(Dump("bad"), (TStringList{"k=int64:1 v=string:ok", "k=int64:6 v=string:fine"}));
-  ASSERT_EQ(fed.Texts.size(), 5u);
-  EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 1 [], Value: {not json}");
-  EXPECT_EQ(fed.Texts[1], "Set Value Error, at  Row 3, Col: 1 [], Value: NumberInt(x)");
-  EXPECT_EQ(fed.Messages[1], "'x' is not a valid integer value");
-  EXPECT_EQ(fed.Rejected, (TRows{{"2", "{not json}"},
-                                 {"3", "NumberInt(x)"},
-                                 {"4", "[x]"},
-                                 {"5", R"(ISODate("2020-13-01"))"},
-                                 {"7", R"([1], "k": [2])"}}));
-  EXPECT_EQ(fed.Messages[4], R"(JSON array expected: [1], "k": [2])")
-      << "a text that is not one array adds no other field";
-  EXPECT_EQ(fed.Failed, 5);
+TEST_F(MongoWriterTest, TextsThatOnlyLookLikeAShapeStayTheirTextAndMisfitsAreCounted) {
+  // Texts typed by content: a shape that does not parse is the text it is, never a refused row.
+  Begin("shapes", {"k", "v", "n"});
+  const TFed fed = Feed({{"1", "ok", "12"},
+                         {"2", "{not json}", "abc"},
+                         {"3", "NumberInt(x)", "13"},
+                         {"4", "[Untitled]", "1.5"},
+                         {"5", R"(ISODate("2020-13-01"))", "14"},
+                         {"6", R"([1], "k": [2])", ""},
+                         {"7", R"(ObjectID("zzzzzzzzzzzzzzzzzzzzzzzz"))", ""},
+                         {"8", R"(ObjectID("5f1d7f9b9d1e8a3c4b2a1f00"))", ""},
+                         {"9", R"(ISODate("2021-03-05T03:04:05+05:30"))", ""},
+                         {"10", "NumberLong(12x)", ""}});
+  EXPECT_TRUE(fed.Messages.empty()) << JoinText(fed.Messages, "\n");
+  EXPECT_EQ(
+      Dump("shapes"),
+      (TStringList{"k=int64:1 v=string:ok n=int64:12", "k=int64:2 v=string:{not json} n=string:abc",
+                   "k=int64:3 v=string:NumberInt(x) n=int64:13",
+                   "k=int64:4 v=string:[Untitled] n=string:1.5",
+                   "k=int64:5 v=string:ISODate(\"2020-13-01\") n=int64:14",
+                   "k=int64:6 v=string:[1], \"k\": [2]",
+                   "k=int64:7 v=string:ObjectID(\"zzzzzzzzzzzzzzzzzzzzzzzz\")",
+                   "k=int64:8 v=objectId:5f1d7f9b9d1e8a3c4b2a1f00",
+                   "k=int64:9 v=date:2021-03-04T21:34:05.000",
+                   "k=int64:10 v=string:NumberLong(12x)"}));
+  EXPECT_EQ(Writer().TakeNotices(),
+            TStringList{"Field \"n\": 2 values did not fit the field's kind (int64) and were "
+                        "stored as text (the first at Row 2: abc)"});
+  EXPECT_EQ(Writer().TakeNotices(), TStringList{}) << "taking the notices forgets them";
 }
 
 TEST_F(MongoWriterTest, WithoutAFieldListTheSourcesColumnsKeepTheirNames) {
@@ -255,12 +262,18 @@ TEST_F(MongoWriterTest, WithoutAFieldListTheSourcesColumnsKeepTheirNames) {
   EXPECT_EQ(Dump("own"), TStringList{"id=int64:1 name=string:Ann"});
 }
 
-TEST_F(MongoWriterTest, ANameGivenTwiceHoldsItsLastValue) {
-  Begin("twice", {"id", "id", "x"});
-  const TFed fed = Feed({{"1", "2", "a"}, {"{broken}", "3", "b"}});
-  EXPECT_EQ(Dump("twice"), TStringList{"id=int64:2 x=string:a"});
-  ASSERT_EQ(fed.Texts.size(), 1u) << "an earlier value of the name is still checked";
-  EXPECT_EQ(fed.Texts[0], "Set Value Error, at  Row 2, Col: 0 [], Value: {broken}");
+TEST_F(MongoWriterTest, ARepeatedNameGetsTheFirstFreeSuffixAndTheLogSaysSo) {
+  Begin("twice", {"id", "id", "x", "id_2", "x"});
+  EXPECT_EQ(Writer().FieldNames(), (TStringList{"id", "id_3", "x", "id_2", "x_2"}));
+  const TFed fed = Feed({{"1", "2", "a", "4", "b"}});
+  EXPECT_TRUE(fed.Messages.empty());
+  EXPECT_EQ(Dump("twice"),
+            TStringList{"id=int64:1 id_3=int64:2 x=string:a id_2=int64:4 x_2=string:b"});
+  EXPECT_EQ(Writer().TakeNotices(),
+            (TStringList{"The field name \"id\" is given to more than one column: column 1 is "
+                         "stored as \"id_3\"",
+                         "The field name \"x\" is given to more than one column: column 4 is "
+                         "stored as \"x_2\""}));
 }
 
 TEST_F(MongoWriterTest, RowsRefusedByTheFinalFlushAreReportedTogetherEachNamed) {

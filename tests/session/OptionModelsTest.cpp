@@ -32,11 +32,14 @@ TStringList ReadAll(TDataReader& reader) {
 class OptionModelsTest : public SessionTest {
  protected:
   // A table source pointed at table, with its keys loaded from the given "Convert" lines.
+  // With preview, the structure refresh reads sample rows too, as for the wizard's data view.
   std::unique_ptr<TTestTableSourceOptions> LoadTable(const std::string& table,
-                                                     const std::string& lines) {
+                                                     const std::string& lines,
+                                                     bool preview = true) {
     const std::string file = Path("source.ini");
     WriteFile(file, "[Convert]\r\nSourceTable=" + table + "\r\n" + lines);
     auto source = std::make_unique<TTestTableSourceOptions>();
+    source->WithSampleRows = preview;
     source->LoadFromFile(file, "Convert");
     source->AfterLoad();
     return source;
@@ -104,6 +107,10 @@ TEST_F(OptionModelsTest, StructureRefreshReadsNamesAndAtMostTenSampleRows) {
 
   auto small = LoadTable("orders_2022", "");
   EXPECT_EQ(small->SampleRows.size(), 2u);
+  // Without a preview the names are all a refresh reads.
+  auto names = LoadTable("big", "", false);
+  EXPECT_EQ(names->SourceColumnNames, (TStringList{"n", "square"}));
+  EXPECT_TRUE(names->SampleRows.empty());
   // A source that fails to open leaves no stale column list behind.
   EXPECT_THROW(LoadTable("missing", ""), Exception);
 }

@@ -76,6 +76,7 @@ TEST_F(SourceOptionsTest, TableSourceSavesLoadsAndReadsChosenColumns) {
   EXPECT_EQ(ini.ReadSection("Convert"), (TStringList{"Columns", "SelectedColumnNames", "MapColumns",
                                                      "SourceSchema", "ShowViews", "SourceTable"}));
   TTableSourceOptions loaded;
+  loaded.WithSampleRows = true;  // as the wizard's data view asks
   loaded.LoadFromFile(file, "Convert");
   loaded.AfterLoad();
   EXPECT_EQ(loaded.SchemaOptions().Tables, (TStringList{"Order Lines", "customers"}));
@@ -147,6 +148,7 @@ TEST_F(SourceOptionsTest, QuerySourceTextAndRows) {
   EXPECT_EQ(ini.ReadString("Convert", "Sql", ""),
             "select name,{<br>}       id{<br>}from \"Shop\".customers order by id;");
   TQuerySourceOptions loaded;
+  loaded.WithSampleRows = true;
   loaded.LoadFromFile(Path("q.ulq"), "Convert");
   EXPECT_EQ(loaded.Sql(), options.Sql());
   EXPECT_TRUE(loaded.SameAs(options));
@@ -185,6 +187,41 @@ TEST_F(SourceOptionsTest, QueryColumnSubsetIsTheStructuresListOfColumnsInUse) {
   EXPECT_EQ(options.TableStruct().Fields, (TStringList{"name", "id"}));
   EXPECT_EQ(options.TableStruct().FieldNames, (TStringList{"id", "name", "extra"}));
   EXPECT_EQ(ReadAll(options), (std::vector<TStringList>{{"Ann", "1"}, {"Bob", "2"}}));
+}
+
+TEST_F(SourceOptionsTest, LoadingAndPreparingAQueryDescribeItWithoutRunningIt) {
+  // Every run of the statement calls the sequence once per row: what the source options do
+  // before the rows are read must not run it at all, however the statement is given.
+  RunSql("create sequence if not exists q_runs");
+  const auto calls = [&] {
+    return StrToInt64(*factory->GetConnection().ExecuteScalar(
+        "select case when is_called then last_value else 0 end from q_runs"));
+  };
+  const std::string select = "select nextval('q_runs') as run, name from \"Shop\".customers";
+  struct Case {
+    const char* name;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"one statement", select + ";"},
+      {"a script whose last statement reads what the first made",
+       "create temp table q_made as select 1 as one;\r\n" + select + " cross join q_made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t before = calls();
+    TQuerySourceOptions options;
+    options.SetSql(c.sql);
+    options.AfterLoad();
+    options.PrepareConvert();
+    EXPECT_EQ(options.SourceColumnNames, (TStringList{"run", "name"}));
+    EXPECT_EQ(options.TableStruct().GetFieldTypeNames(),
+              (TStringList{"run=ftLargeint", "name=ftMemo"}));
+    EXPECT_EQ(calls(), before) << "the statement ran before its rows were read";
+    EXPECT_TRUE(options.SampleRows.empty());
+    // Nothing the script made outlives the description.
+    EXPECT_FALSE(factory->GetConnection().ExecuteScalar("select to_regclass('q_made')::text"));
+  }
 }
 
 TEST_F(SourceOptionsTest, SchemaChoicePointsTableSourceAtEachItem) {

@@ -8,6 +8,8 @@
 
 namespace vod {
 
+struct TColumnType;
+
 // A forward cursor over rows whose columns are read by index as text.
 //
 // Values are handed out as views: a view returned by Value or FilteredValue stays valid until the
@@ -33,6 +35,9 @@ class TDataReader : public TObject {
   }
   // Open for a preview of the first rows.
   virtual void OpenFirst() { Open(); }
+  // Learns the columns (FieldCount, FieldName, ColumnType) without reading any row, where the
+  // source can: the structure of a source must not cost a run of it. By default OpenFirst.
+  virtual void OpenColumns() { OpenFirst(); }
   // Moves forward until RecordIndex equals index.
   virtual void GotoIndex(std::int64_t index) = 0;
   // A current row exists.
@@ -40,8 +45,20 @@ class TDataReader : public TObject {
   virtual void Next() = 0;
   virtual std::string FieldName(int index) const = 0;
   virtual std::string_view Value(int index) = 0;
-  // The form of the value that goes to the destination.
+  // The form of the value that goes to the destination. A reader that knows its columns' types
+  // (ColumnType) gives here each value in the source's own text form of that type.
   virtual std::string_view FilteredValue(int index) { return Value(index); }
+  // The value of column index in the current row is NULL (its texts are then empty). A reader
+  // that cannot tell NULL from an empty text answers whether the text is empty.
+  virtual bool IsNull(int index) const;
+  // The type of column index as the source describes it; null when the reader does not know it.
+  // Valid while the reader is open.
+  virtual const TColumnType* ColumnType(int /*index*/) const { return nullptr; }
+  // The Value text that goes with filtered, a FilteredValue text of column index: for texts of
+  // rows the reader has already left (rows a destination refused later).
+  virtual std::string PlainValue(int /*index*/, std::string_view filtered) const {
+    return std::string(filtered);
+  }
   // Rows the source will deliver; -1 when they could not be counted (the rows are then read to
   // their end); 0 before Open.
   virtual std::int64_t RecordCount() const = 0;

@@ -49,6 +49,11 @@ class TDataWriter : public TObject {
   // write concern the server could not confirm. Taking them forgets them; the converter takes
   // them at the end of an item and reports each.
   virtual TStringList TakeWarnings() { return {}; }
+  // What the writer did that the user should know of but that refused no row, one text each:
+  // values stored in another form than their column's type gives, fields stored under another
+  // name. Taking them forgets them; the converter logs each at the end of an item, which does
+  // not make the item fail.
+  virtual TStringList TakeNotices() { return {}; }
   virtual std::string DestDescription() const { return ""; }
   virtual bool NeedsSourceStruct() const { return true; }
   virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}

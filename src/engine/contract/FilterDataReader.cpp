@@ -58,6 +58,18 @@ std::string_view TFilterDataReader::FilteredValue(int index) {
   return inner_->FilteredValue(index);
 }
 
+bool TFilterDataReader::IsNull(int index) const {
+  return inner_->IsNull(index);
+}
+
+const TColumnType* TFilterDataReader::ColumnType(int index) const {
+  return inner_->ColumnType(index);
+}
+
+std::string TFilterDataReader::PlainValue(int index, std::string_view filtered) const {
+  return inner_->PlainValue(index, filtered);
+}
+
 std::int64_t TFilterDataReader::RecordCount() const {
   return inner_->RecordCount();
 }
@@ -108,6 +120,21 @@ std::string_view TPartColumnDataReader::Value(int index) {
 std::string_view TPartColumnDataReader::FilteredValue(int index) {
   const int inner = InnerIndex(index);
   return inner == -1 ? std::string_view() : Inner()->FilteredValue(inner);
+}
+
+bool TPartColumnDataReader::IsNull(int index) const {
+  const int inner = InnerIndex(index);
+  return inner == -1 || Inner()->IsNull(inner);
+}
+
+const TColumnType* TPartColumnDataReader::ColumnType(int index) const {
+  const int inner = InnerIndex(index);
+  return inner == -1 ? nullptr : Inner()->ColumnType(inner);
+}
+
+std::string TPartColumnDataReader::PlainValue(int index, std::string_view filtered) const {
+  const int inner = InnerIndex(index);
+  return inner == -1 ? std::string(filtered) : Inner()->PlainValue(inner, filtered);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,9 @@ class TFilterDataReader : public TDataReader {
   std::string FieldName(int index) const override;
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override;
+  bool IsNull(int index) const override;
+  const TColumnType* ColumnType(int index) const override;
+  std::string PlainValue(int index, std::string_view filtered) const override;
   std::int64_t RecordCount() const override;
   int FieldCount() const override;
   std::string SourceDescription() const override;
@@ -56,6 +59,10 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string FieldName(int index) const override;
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override;
+  // A column the inner reader does not have is NULL and has no type.
+  bool IsNull(int index) const override;
+  const TColumnType* ColumnType(int index) const override;
+  std::string PlainValue(int index, std::string_view filtered) const override;
 
  private:
   // The inner column of column index, or -1.
