@@ -7,6 +7,7 @@
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoGlobals.h"
 #include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoValueOptions.h"
 #include "mongo/MongoWriter.h"
 #include "session/ConvertMiscOptions.h"
 
@@ -25,6 +26,7 @@ void TMongoCollectionDestOptions::SaveToFile(const std::string& fileName,
   ini->WriteString(section, "LoadType", LoadType);
   ini->WriteString(section, "DestFields", JoinText(DestFieldNames, "|"));
   ini->UpdateFile();
+  SaveValueOptions(fileName, section, ValueOptions);
 }
 
 void TMongoCollectionDestOptions::LoadFromFile(const std::string& fileName,
@@ -32,6 +34,7 @@ void TMongoCollectionDestOptions::LoadFromFile(const std::string& fileName,
   auto ini = OpenIniFile(fileName);
   Collection = ini->ReadString(section, "Collection", "");
   LoadType = ini->ReadString(section, "LoadType", "");
+  ValueOptions = LoadValueOptions(fileName, section);
   ClearFields();
   const std::string fields = ini->ReadString(section, "DestFields", "");
   if (!fields.empty())
@@ -41,7 +44,8 @@ void TMongoCollectionDestOptions::LoadFromFile(const std::string& fileName,
 
 bool TMongoCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TMongoCollectionDestOptions*>(&other);
-  return o && Collection == o->Collection && LoadType == o->LoadType && TDestOptions::SameAs(other);
+  return o && Collection == o->Collection && LoadType == o->LoadType &&
+         ValueOptions == o->ValueOptions && TDestOptions::SameAs(other);
 }
 
 void TMongoCollectionDestOptions::AfterLoad() {
@@ -71,6 +75,7 @@ void TMongoCollectionDestOptions::PrepareWriter() {
   TMongoWriter& writer = Writer();
   writer.Collection = Collection;
   writer.LoadType = LoadType;
+  writer.ValueOptions = ValueOptions;
   writer.SetFieldNames(DestFieldNames);
   // The converter hands the writer its reader and error budget when the run begins.
   writer.ClearRunLimits();
@@ -82,6 +87,7 @@ void TMongoCollectionDestOptions::RefreshAfterNTo1First(const TStringList& names
   // The first item may have failed before it prepared the writer: the destination is this one.
   writer.Collection = Collection;
   writer.LoadType = LoadType;
+  writer.ValueOptions = ValueOptions;
   writer.SetFieldNames(DestFieldNames);
   writer.NewDocument();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/base/TextUtils.h"
+#include "mongo/ValueEncoder.h"
 #include "session/DestOptions.h"
 
 namespace vod {
@@ -13,7 +14,8 @@ class TMongoWriter;
 // document writer, which lives as long as these options, so that its per-field type decisions
 // carry over from one item of a many-item run to the next.
 //
-// Keys, in this order: "Collection", "LoadType", "DestFields" (the field names joined by "|").
+// Keys, in this order: "Collection", "LoadType", "DestFields" (the field names joined by "|"),
+// then "NumericType" and "TextContentTyping" (see MongoValueOptions.h).
 class TMongoCollectionDestOptions : public TDestOptions {
  public:
   // Creates the writer (through the application's MongoDB convert factory when there is one).
@@ -22,7 +24,7 @@ class TMongoCollectionDestOptions : public TDestOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
-  // Collection and LoadType equal (exactly) and the base's comparison.
+  // Collection, LoadType and ValueOptions equal (exactly) and the base's comparison.
   bool SameAs(const TDataConvertModel& other) const override;
   // CollectionFields := the field names of the collection's first document.
   void AfterLoad() override;
@@ -42,6 +44,8 @@ class TMongoCollectionDestOptions : public TDestOptions {
 
   std::string Collection;
   std::string LoadType;
+  // How numeric and text columns are stored.
+  TValueOptions ValueOptions;
   // The top-level field names of the collection's first document; refreshed, never saved.
   TStringList CollectionFields;
 };

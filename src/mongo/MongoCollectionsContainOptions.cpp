@@ -7,6 +7,7 @@
 #include "mongo/MongoDictionary.h"
 #include "mongo/MongoGlobals.h"
 #include "mongo/MongoObjectFactory.h"
+#include "mongo/MongoValueOptions.h"
 
 namespace vod {
 
@@ -23,16 +24,18 @@ void TMongoCollectionsContainOptions::SaveToFile(const std::string& fileName,
   auto ini = OpenIniFile(fileName);
   ini->WriteString(section, "LoadType", LoadType);
   ini->UpdateFile();
+  SaveValueOptions(fileName, section, ValueOptions);
 }
 
 void TMongoCollectionsContainOptions::LoadFromFile(const std::string& fileName,
                                                    const std::string& section) {
   LoadType = OpenIniFile(fileName)->ReadString(section, "LoadType", "");
+  ValueOptions = LoadValueOptions(fileName, section);
 }
 
 bool TMongoCollectionsContainOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TMongoCollectionsContainOptions*>(&other);
-  return o && LoadType == o->LoadType;
+  return o && LoadType == o->LoadType && ValueOptions == o->ValueOptions;
 }
 
 void TMongoCollectionsContainOptions::AfterLoad() {
@@ -52,6 +55,7 @@ void TMongoCollectionsContainOptions::ConfigureDestOptions(TDestOptions& destOpt
                     destOptions.ClassName() + " is not a TMongoCollectionDestOptions");
   dest->Collection = SanitizeItemName(item.Name);
   dest->LoadType = LoadType;
+  dest->ValueOptions = ValueOptions;
   dest->ClearFields();
   dest->AfterLoad();
 }

@@ -30,8 +30,11 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsWriteTheirKeysInOrderAndReadThemBa
   const std::string file = Path("one.uld");
   WriteFile(file, "[Convert]\r\nConvertType=TableToMongoCollection\r\n");
   saved.SaveToFile(file, "Convert");
-  EXPECT_EQ(Keys(file), (TStringList{"ConvertType", "Collection", "LoadType", "DestFields"}));
+  EXPECT_EQ(Keys(file), (TStringList{"ConvertType", "Collection", "LoadType", "DestFields",
+                                     "NumericType", "TextContentTyping"}));
   EXPECT_EQ(Value(file, "DestFields"), "id|name|e/mail");
+  EXPECT_EQ(Value(file, "NumericType"), "Double");
+  EXPECT_EQ(Value(file, "TextContentTyping"), "0");
 
   TMongoCollectionDestOptions loaded;
   loaded.LoadFromFile(file, "Convert");
@@ -46,6 +49,38 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsWriteTheirKeysInOrderAndReadThemBa
   loaded.LoadFromFile(file, "Convert");
   EXPECT_EQ(loaded.Collection, "");
   EXPECT_TRUE(loaded.DestFieldNames.empty());
+  EXPECT_EQ(loaded.ValueOptions, TValueOptions{});
+
+  // The value options, written and read back; an unknown numeric type fails the load.
+  struct Case {
+    const char* lines;
+    TNumericType numeric;
+    bool byContent;
+  };
+  for (const Case& c : {Case{"NumericType=decimal128\r\nTextContentTyping=1\r\n",
+                             TNumericType::Decimal128, true},
+                        Case{"NumericType=String\r\n", TNumericType::String, false},
+                        Case{"NumericType=\r\nTextContentTyping=0\r\n", TNumericType::Double,
+                             false}}) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(file, std::string("[Convert]\r\n") + c.lines);
+    loaded.LoadFromFile(file, "Convert");
+    EXPECT_EQ(loaded.ValueOptions.Numeric, c.numeric);
+    EXPECT_EQ(loaded.ValueOptions.TextByContent, c.byContent);
+    loaded.SaveToFile(Path("again.uld"), "Convert");
+    TMongoCollectionDestOptions again;
+    again.LoadFromFile(Path("again.uld"), "Convert");
+    EXPECT_TRUE(again.SameAs(loaded));
+  }
+  WriteFile(file, "[Convert]\r\nNumericType=Decimal\r\n");
+  try {
+    loaded.LoadFromFile(file, "Convert");
+    FAIL() << "an unknown numeric type must fail the load";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unknown NumericType \"Decimal\" in section Convert: it is Double, Decimal128 or "
+              "String");
+  }
 }
 
 TEST_F(MongoDestOptionsTest, CollectionOptionsCompareNameAndLoadTypeExactlyAndTheirFields) {
@@ -94,7 +129,7 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsReadTheCollectionsFieldsAndPrepare
 TEST_F(MongoDestOptionsTest, CollectionSetNamesEachItemsCollectionAndKnowsWhichExist) {
   Command(R"({insert: "Orders", documents: [{_id: 1, total: 2}]})");
   const std::string file = Path("set.ula");
-  WriteFile(file, "[Convert]\r\nLoadType=Replace\r\n");
+  WriteFile(file, "[Convert]\r\nLoadType=Replace\r\nNumericType=String\r\n");
   TMongoCollectionsContainOptions contain;
   contain.LoadFromFile(file, "Convert");
   contain.AfterLoad();
@@ -109,15 +144,18 @@ TEST_F(MongoDestOptionsTest, CollectionSetNamesEachItemsCollectionAndKnowsWhichE
   contain.ConfigureDestOptions(dest, TReferableItems{"sales/2021\\Orders"});
   EXPECT_EQ(dest.Collection, "sales_2021_Orders");
   EXPECT_EQ(dest.LoadType, "Replace");
+  EXPECT_EQ(dest.ValueOptions.Numeric, TNumericType::String) << "every collection stores alike";
   EXPECT_TRUE(dest.DestFieldNames.empty());
   contain.ConfigureDestOptions(dest, TReferableItems{"Orders"});
   EXPECT_EQ(dest.CollectionFields, (TStringList{"_id", "total"}));
 
   const std::string out = Path("out.ula");
   contain.SaveToFile(out, "Convert");
-  EXPECT_EQ(Keys(out), TStringList{"LoadType"});
+  EXPECT_EQ(Keys(out), (TStringList{"LoadType", "NumericType", "TextContentTyping"}));
   TMongoCollectionsContainOptions other;
   other.LoadType = "Replace";
+  EXPECT_FALSE(contain.SameAs(other));
+  other.ValueOptions.Numeric = TNumericType::String;
   EXPECT_TRUE(contain.SameAs(other));
   other.LoadType = "Append";
   EXPECT_FALSE(contain.SameAs(other));
