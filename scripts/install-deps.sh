@@ -66,6 +66,8 @@ for pkg in "${PACKAGES[@]}"; do
   is_installed "$pkg" || missing+=("$pkg")
 done
 if ! command -v go >/dev/null 2>&1; then missing+=(golang); fi
+# npm for the jongodb server (a Node.js of another origin brings its own npm).
+if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
 if [ "${#missing[@]}" -gt 0 ]; then
   apt_install "${missing[@]}"
 fi
@@ -144,6 +146,25 @@ if ! ferretdb_ok; then
     "$(ferretdb_bin)" --version >&2 || true
     exit 1
   fi
+fi
+
+# ---------------------------------------------------------------- in-memory MongoDB server
+# A second target for the tests of values FerretDB does not store (decimal128, NaN, nested
+# arrays): the npm package of the in-memory jongodb server ships a native program.
+JONGODB_PACKAGE=@jongodb/memory-server-bin-linux-x64-gnu
+JONGODB_VERSION=0.1.6
+JONGODB_PREFIX=/usr/local/lib/vodrelle-test/jongodb
+JONGODB_BIN="$JONGODB_PREFIX/node_modules/$JONGODB_PACKAGE/bin/jongodb"
+jongodb_ok() {
+  [ -x "$JONGODB_BIN" ] &&
+    grep -q "\"version\": *\"$JONGODB_VERSION\"" "$JONGODB_PREFIX/node_modules/$JONGODB_PACKAGE/package.json" 2>/dev/null
+}
+if ! jongodb_ok; then
+  log "installing $JONGODB_PACKAGE@$JONGODB_VERSION into $JONGODB_PREFIX"
+  "${SUDO[@]}" mkdir -p "$JONGODB_PREFIX"
+  "${SUDO[@]}" npm install --no-audit --no-fund --prefix "$JONGODB_PREFIX" \
+    "$JONGODB_PACKAGE@$JONGODB_VERSION" >&2
+  jongodb_ok || { log "the jongodb server is missing after npm install"; exit 1; }
 fi
 
 # ---------------------------------------------------------------- SSH test user

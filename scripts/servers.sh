@@ -16,7 +16,8 @@
 #   scripts/servers.sh stop <dir>      stops what start or postgres started; safe to repeat
 #
 # Variables exported by env.sh: VOD_TEST_PG_{HOST,PORT,USER,PASSWORD,DATABASE,SSL_CA},
-# VOD_TEST_MONGO_{HOST,PORT,USER,PASSWORD,NOAUTH_PORT}, VOD_TEST_SSH_{HOST,PORT,USER,PASSWORD,KEY}.
+# VOD_TEST_MONGO_{HOST,PORT,USER,PASSWORD,NOAUTH_PORT}, VOD_TEST_SSH_{HOST,PORT,USER,PASSWORD,KEY},
+# VOD_TEST_JONGO_PORT (the in-memory jongodb server, no authentication, same host).
 set -euo pipefail
 
 # The system account that scripts/install-deps.sh creates for the SSH tests, and its password.
@@ -168,7 +169,7 @@ wait_ssh_banner() {
 stop_all() {
   local dir=$1 pid bindir
   # FerretDB instances
-  for name in mongo-auth mongo-noauth; do
+  for name in mongo-auth mongo-noauth jongo; do
     if [ -f "$dir/$name/pid" ]; then
       pid="$(cat "$dir/$name/pid")"
       if kill -0 "$pid" 2>/dev/null; then
@@ -291,6 +292,21 @@ start_ferretdb() {
   echo $! >"$home/pid"
 }
 
+jongodb_path() {
+  echo "${VOD_JONGODB:-/usr/local/lib/vodrelle-test/jongodb/node_modules/@jongodb/memory-server-bin-linux-x64-gnu/bin/jongodb}"
+}
+
+# The in-memory jongodb server: a second target that stores what FerretDB refuses.
+start_jongodb() {
+  local port=$1
+  local home="$DIR/jongo" bin
+  bin="$(jongodb_path)"
+  [ -x "$bin" ] || die "jongodb not found at $bin (run scripts/install-deps.sh)"
+  mkdir -p "$home"
+  setsid "$bin" --host=127.0.0.1 "--port=$port" >"$home/jongodb.log" 2>&1 </dev/null &
+  echo $! >"$home/pid"
+}
+
 start_sshd() {
   local port=$1
   local ssh="$DIR/ssh"
@@ -372,6 +388,7 @@ mongo_and_ssh_env_lines() {
   printf 'export VOD_TEST_MONGO_USER=%q\n' "$MONGO_USER"
   printf 'export VOD_TEST_MONGO_PASSWORD=%q\n' "$MONGO_PASSWORD"
   printf 'export VOD_TEST_MONGO_NOAUTH_PORT=%q\n' "$MONGO_NOAUTH_PORT"
+  printf 'export VOD_TEST_JONGO_PORT=%q\n' "$JONGO_PORT"
   printf 'export VOD_TEST_SSH_HOST=%q\n' 127.0.0.1
   printf 'export VOD_TEST_SSH_PORT=%q\n' "$SSH_PORT"
   printf 'export VOD_TEST_SSH_USER=%q\n' "$SSH_TEST_USER"
@@ -397,7 +414,7 @@ do_start() {
   fi
   id "$SSH_TEST_USER" >/dev/null 2>&1 || die "the SSH test user $SSH_TEST_USER is missing (run scripts/install-deps.sh)"
 
-  read -r PG_PORT MONGO_PORT MONGO_NOAUTH_PORT SSH_PORT <<<"$(free_ports 4)"
+  read -r PG_PORT MONGO_PORT MONGO_NOAUTH_PORT SSH_PORT JONGO_PORT <<<"$(free_ports 5)"
   PG_PASSWORD="$(random_secret)"
   MONGO_PASSWORD="$(random_secret)"
 
@@ -408,6 +425,9 @@ do_start() {
   start_ferretdb mongo-auth "$MONGO_PORT" "$MONGO_PASSWORD"
   start_ferretdb mongo-noauth "$MONGO_NOAUTH_PORT"
 
+  note "jongodb (in memory, no authentication) on 127.0.0.1:$JONGO_PORT"
+  start_jongodb "$JONGO_PORT"
+
   note "sshd on 127.0.0.1:$SSH_PORT"
   start_sshd "$SSH_PORT"
 
@@ -415,6 +435,8 @@ do_start() {
   wait_mongo "$MONGO_PORT" "$MONGO_USER" "$MONGO_PASSWORD" || fail_start "FerretDB (authentication)" "$DIR/mongo-auth/ferretdb.log"
   wait_port "$MONGO_NOAUTH_PORT" "$(cat "$DIR/mongo-noauth/pid")" || fail_start "FerretDB (no authentication)" "$DIR/mongo-noauth/ferretdb.log"
   wait_mongo "$MONGO_NOAUTH_PORT" || fail_start "FerretDB (no authentication)" "$DIR/mongo-noauth/ferretdb.log"
+  wait_port "$JONGO_PORT" "$(cat "$DIR/jongo/pid")" || fail_start "jongodb" "$DIR/jongo/jongodb.log"
+  wait_mongo "$JONGO_PORT" || fail_start "jongodb" "$DIR/jongo/jongodb.log"
   wait_ssh_banner "$SSH_PORT" || fail_start "sshd" "$DIR/ssh/sshd.log"
 
   write_env

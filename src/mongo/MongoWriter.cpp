@@ -499,17 +499,15 @@ TStringList TMongoWriter::TakeNotices() {
     const auto add = [&](TValueNotes::TKind kind, const std::string& what) {
       const TValueNotes::TCount& count = notes.Counts[kind];
       if (count.Count == 0) return;
-      notices.push_back("Field \"" + field.Name + "\": " + std::to_string(count.Count) + " " +
-                        what + " (the first at" + count.Position + ": " + count.First + ")");
+      notices.push_back("Field \"" + field.Name + "\": " + what + ": " +
+                        std::to_string(count.Count) + " (the first at" + count.Position + ": " +
+                        count.First + ")");
     };
-    add(TValueNotes::AsText,
-        "values that BSON cannot hold were stored as the text the source gave");
-    add(TValueNotes::Rounded,
-        "numbers have more digits than a double holds and were stored as the nearest double");
+    add(TValueNotes::AsText, "values BSON cannot hold, stored as the text the source gave");
+    add(TValueNotes::Rounded, "numbers with more digits than a double holds, stored rounded");
     std::string kind = ValueKindOf(field.Name);
     if (kind.empty() || kind == "not_number") kind = DateFormatOf(field.Name);
-    add(TValueNotes::Misfit,
-        "values did not fit the field's kind (" + kind + ") and were stored as text");
+    add(TValueNotes::Misfit, "values that did not fit the field's kind (" + kind + "), stored as text");
     notes.Clear();
   }
   return notices;

@@ -15,6 +15,7 @@
 
 #include "app/base/Log.h"
 #include "app/base/TextUtils.h"
+#include "source/PgSessionSettings.h"
 #include "source/PgValueText.h"
 #include "source/types/FieldType.h"
 
@@ -151,9 +152,8 @@ void TUniConnection::Open() {
   add("user", Username);
   add("password", Password);
   add("connect_timeout", timeout);
-  static const std::string kOptions =
-      "-c DateStyle=ISO,MDY -c bytea_output=hex -c lc_monetary=C -c extra_float_digits=3";
-  add("options", kOptions);
+  const std::string options = PinnedSettingsOption();
+  add("options", options);
   static const std::string kApplication = "Vodrelle";
   add("application_name", kApplication);
   // The program's text is UTF-8: the server converts from the database's encoding.
@@ -171,10 +171,32 @@ void TUniConnection::Open() {
   values.push_back(nullptr);
   pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
   if (!conn) throw EDatabaseError("Out of memory while connecting to the database server");
+  bool pinned = true;
+  if (PQstatus(conn) != CONNECTION_OK && RefusesOptionsParameter(PQerrorMessage(conn))) {
+    // A connection pooler that takes no "options": the settings follow as SET statements.
+    PQfinish(conn);
+    for (std::size_t i = 0; keys[i] != nullptr; ++i) {
+      if (std::string_view(keys[i]) != "options") continue;
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+      values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn) throw EDatabaseError("Out of memory while connecting to the database server");
+    pinned = false;
+  }
   if (PQstatus(conn) != CONNECTION_OK) {
     const std::string message = Trim(PQerrorMessage(conn));
     PQfinish(conn);
     throw EDatabaseError(message);
+  }
+  if (!pinned) {
+    const std::string refused = SetPinnedSettings(conn);
+    if (!refused.empty()) {
+      PQfinish(conn);
+      throw EDatabaseError("The session settings that value texts depend on cannot be set: " +
+                           refused);
+    }
   }
   // Server notices go to the debug log instead of standard error.
   PQsetNoticeProcessor(

@@ -66,8 +66,9 @@ class TCopyClaim;
 
 // The one connection to the source PostgreSQL server (libpq underneath).
 //
-// The session is opened with DateStyle ISO, bytea output in hex, monetary formatting of the C
-// locale and full float precision, so that value texts are the same on every server. Text always
+// The session is opened with the settings that decide value texts pinned (PgSessionSettings.h),
+// so that value texts are the same on every server: through the "options" start-up parameter,
+// or, where a connection pooler refuses it, with SET statements right after connecting. Text always
 // travels as UTF-8, whatever the database's encoding. TCP keepalives find a network that went
 // away while the connection idles; every wait for the server is bounded by ReadTimeout.
 //

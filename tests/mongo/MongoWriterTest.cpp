@@ -243,8 +243,8 @@ TEST_F(MongoWriterTest, TextsThatOnlyLookLikeAShapeStayTheirTextAndMisfitsAreCou
                    "k=int64:9 v=date:2021-03-04T21:34:05.000",
                    "k=int64:10 v=string:NumberLong(12x)"}));
   EXPECT_EQ(Writer().TakeNotices(),
-            TStringList{"Field \"n\": 2 values did not fit the field's kind (int64) and were "
-                        "stored as text (the first at Row 2: abc)"});
+            TStringList{"Field \"n\": values that did not fit the field's kind (int64), stored as "
+                        "text: 2 (the first at Row 2: abc)"});
   EXPECT_EQ(Writer().TakeNotices(), TStringList{}) << "taking the notices forgets them";
 }
 
