@@ -258,12 +258,26 @@ void TUniDBReader::OpenColumns() {
   GlobalLogger().Debug("TUniDBReader.OpenColumns");
   GlobalLogger().Debug(SQL);
   query_->Close();
-  script_->Connection = connection_;
-  script_->DataSet = query_.get();
-  script_->SQL = SQL;
-  script_->Describe();
-  FillFieldNames();
+  query_->Connection = connection_;
   recordCount_ = 0;
+  if (SourceKind == "Query") {
+    // A query's errors reach the caller, as when it is opened.
+    script_->Connection = connection_;
+    script_->DataSet = query_.get();
+    script_->SQL = SQL;
+    script_->Describe();
+  } else {
+    // As for a preview, a table that cannot be described leaves the reader closed: the run
+    // reports the error when it opens the table.
+    try {
+      query_->OpenDescribed(SQL);
+    } catch (const std::exception& error) {
+      GlobalLogger().Debug(std::string("TUniDBReader.OpenColumns: ") + error.what());
+      query_->Close();
+      return;
+    }
+  }
+  FillFieldNames();
 }
 
 }  // namespace vod

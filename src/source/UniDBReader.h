@@ -70,7 +70,8 @@ class TUniDBReader : public TDBReader {
   // "Invalid expression" leave the reader closed without raising.
   void OpenFirst(int n);
   // The columns of SQL as the server describes the statement, which does not run: the reader is
-  // then open on no rows (RecordCount 0).
+  // then open on no rows (RecordCount 0). Errors as with OpenFirst: a query's are raised, a
+  // table's leave the reader closed.
   void OpenColumns() override;
   void GotoIndex(std::int64_t index) override;
   bool HasNext() override;

@@ -374,18 +374,17 @@ def parse_pg_timestamp(text):
 def same_value(pg_type, pg_text, value):
     """Whether a stored value carries the value PostgreSQL printed as pg_text (None for NULL).
 
-    Numbers may arrive as numbers or, when a later value of the field did not fit the kind its
-    first value decided, as their decimal text; dates as the same instant."""
-    if pg_type == "bytea":
-        # Bytes travel as hexadecimal text, with or without the "\\x" prefix.
-        digits = pg_text[2:] if pg_text and pg_text.startswith("\\x") else (pg_text or "")
-        if value is _ABSENT:
-            return digits == ""
-        return isinstance(value, str) and value.lower() in (pg_text.lower(), digits.lower())
-    if pg_text is None or pg_text == "":
+    NULL is an absent field, an empty text an empty string; bytes arrive as binary data; numbers
+    of text columns that a session typed by content may arrive as numbers; dates as the same
+    instant."""
+    if pg_text is None:
         return value is _ABSENT
     if value is _ABSENT:
         return False
+    if pg_type == "bytea":
+        return isinstance(value, bytes) and value == bytes.fromhex(pg_text[2:])
+    if pg_text == "":
+        return value == ""
     kind = bson_type(value)
     if pg_type in ("timestamp without time zone", "timestamp with time zone"):
         return kind == "date" and value == truncate_to_ms(parse_pg_timestamp(pg_text))

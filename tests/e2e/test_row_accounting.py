@@ -110,15 +110,14 @@ class RowAccountingTest(e.E2ETestCase):
                          [(g, g * 10) for g in range(1, ITEMS + 1)])
         self.assertTrue(all(set(d) == {"id", "n"} for d in documents))
 
-        # A refused value is reported under the name of its own column.
+        # A value in another order of columns lands under its own column's name (a text that
+        # looks like JSON is the text it is).
         sql = ("SELECT id, CASE WHEN id = 7 THEN '[not json' || ']' ELSE label END AS label, n\n"
                "  FROM public.items ORDER BY id")
         _, run = self.run_session("subset2.ulq", e.query_session(
             sql, "subset2", "Replace", columns=[(2, "label"), (1, "id")]))
-        self.assertExit(run, 5)
-        self.assertLogHasInOrder(run, [re.compile(
-            r"^Set Value Error, at  Row 7, Col: 0 \[label\], Value: \[not json\]\r\n")])
-        self.assertEqual(DB.mdb["subset2"].count_documents({"id": 7}), 0)
+        self.assertExit(run, 0)
+        self.assertEqual(DB.mdb["subset2"].count_documents({"label": "[not json]", "id": 7}), 1)
         self.assertEqual(DB.mdb["subset2"].count_documents({"label": "item 8", "id": 8}), 1)
 
     def test_rejected_row_files_of_different_sources_never_collide(self):

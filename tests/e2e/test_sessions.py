@@ -31,11 +31,11 @@ TYPES_FIELDS = [("id", "_id"), ("big", "big"), ("amount", "amount"), ("ratio", "
                 ("created", "created"), ("stamped", "stamped"), ("day", "day"), ("doc", "doc"),
                 ("tags", "tags"), ("plain", "plain"), ("qty", "qty")]
 
-# The BSON type of every field of e2e.types.
-TYPES_BSON = {"_id": "int64", "big": "int64", "amount": "double", "ratio": "double",
+# The BSON type of every field of e2e.types: its column's type decides.
+TYPES_BSON = {"_id": "int32", "big": "int64", "amount": "double", "ratio": "double",
               "flag": "bool", "person_name": "string", "note": "string", "created": "date",
-              "stamped": "date", "doc": "object", "tags": "array", "plain": "object",
-              "qty": "int32"}
+              "stamped": "date", "day": "date", "doc": "object", "tags": "array",
+              "plain": "object", "qty": "string"}
 
 QUERY_SQL = """SELECT il.invoice_line_id, i.invoice_date, c.first_name || ' ' || c.last_name AS customer_name,
        t.name AS track_name, al.title AS album_title, ar.name AS artist_name, g.name AS genre_name,
@@ -94,10 +94,6 @@ class SessionsTest(e.E2ETestCase):
         names, types, rows = e.pg_text_rows(DB.pg, DB.database,
                                             "SELECT * FROM e2e.types ORDER BY id")
         field_of = {c: f.replace("/", "_") for c, f in TYPES_FIELDS}
-        # qty holds "NumberInt(n)" texts, stored as the 32-bit integer n.
-        for row in rows:
-            if row["qty"] is not None:
-                row["qty"] = row["qty"][len("NumberInt("):-1]
         self.assertDocumentsMatchRows(documents, names, types, rows, key=["id"],
                                       field_of=field_of, server_id=False)
 
@@ -105,10 +101,6 @@ class SessionsTest(e.E2ETestCase):
         by_id = {d["_id"]: d for d in documents}
         for document in documents:
             for name, value in document.items():
-                if name == "day":
-                    # A date without time is not taken for a date-time: its text stays.
-                    self.assertIn(bson_type(value), ("string", "date"), value)
-                    continue
                 self.assertEqual(bson_type(value), TYPES_BSON[name], (name, value))
         # The row whose optional columns are NULL has no other field.
         self.assertEqual(by_id[41], {"_id": 41})
@@ -120,7 +112,9 @@ class SessionsTest(e.E2ETestCase):
                           "label": "string", "nested": "object"})
         self.assertEqual(first["doc"]["nested"], {"level": 2})
         self.assertEqual([bson_type(v) for v in first["tags"]], ["int32", "int32", "string"])
-        self.assertEqual(first["qty"], 3)
+        # A text column keeps its texts, whatever their shape.
+        self.assertEqual(first["qty"], "NumberInt(3)")
+        self.assertEqual(first["day"], datetime.datetime(2020, 2, 29))
         self.assertEqual(first["stamped"], datetime.datetime(2021, 3, 5, 19, 3, 7, 250000))
         self.assertEqual(first["created"], datetime.datetime(2021, 3, 6, 15, 3, 8))
         self.assertEqual(first["note"], "note 1 note 1 note 1 \nsecond line")
@@ -135,45 +129,22 @@ class SessionsTest(e.E2ETestCase):
         count = len(rows)
         self.assertEqual(count, e.CHINOOK_COUNTS["invoice_line"])
 
-        # Chinook has a track named "[Untitled]": a text in brackets is read as a JSON array, and
-        # one that is not valid JSON fails its row, which goes to the rejected-row file of the
-        # query, named by its session file; the item ends partly converted.
-        refused = [i for i, r in enumerate(rows, 1)
-                   if r["track_name"].startswith("[") and r["track_name"].endswith("]")]
-        self.assertEqual(len(refused), 1)
-        converted = count - len(refused)
-        bad_file = self.home.rejected_folder / "lines.ulq_bad.csv"
-        self.assertExit(run, 5)
+        # Chinook has a track named "[Untitled]": a text column keeps it as the text it is, and
+        # every row is converted.
+        self.assertExit(run, 0)
         self.assertLines(run, [str(session), "Start Convert"]
-                         + [re.compile(r"^Set Value Error, at  Row %d, Col: 3 \[track_name\], "
-                                       r"Value: \[Untitled\]\r\n.*JSON" % p, re.S)
-                            for p in refused]
-                         + ["On record index %d, Please see the Bad File: %s." % (count + 1,
-                                                                                 bad_file)]
                          + e.item_lines(query_description(QUERY_SQL),
-                                        "To Collection: invoice_lines", converted,
-                                        errors=len(refused))
-                         + ["Total Convert Records: %d" % converted, "End Convert"])
-        lines = bad_file.read_bytes().decode("utf-8")
-        self.assertTrue(lines.startswith("\ufeff"))
-        lines = lines[1:].split("\r\n")
-        self.assertEqual(lines[-1], "")
-        self.assertEqual(len(lines) - 1, len(refused))
-        for line, position in zip(lines, refused):
-            self.assertTrue(line.startswith('"%s",' % rows[position - 1]["invoice_line_id"]), line)
-            self.assertIn(',"[Untitled]",', line)
-
+                                        "To Collection: invoice_lines", count)
+                         + ["Total Convert Records: %d" % count, "End Convert"])
+        self.assertFalse((self.home.rejected_folder / "lines.ulq_bad.csv").exists())
         documents = list(DB.mdb["invoice_lines"].find())
-        kept = [r for i, r in enumerate(rows, 1) if i not in refused]
-        # quantity32 is written "NumberInt(n)" and arrives as the 32-bit integer n.
-        for row in kept:
-            row["quantity32"] = row["quantity32"][len("NumberInt("):-1]
-        self.assertDocumentsMatchRows(documents, names, types, kept, key=["invoice_line_id"])
+        self.assertDocumentsMatchRows(documents, names, types, rows, key=["invoice_line_id"])
+        self.assertEqual(sum(1 for d in documents if d["track_name"] == "[Untitled]"), 1)
         kinds = {name: {bson_type(d[name]) for d in documents if name in d} for name in names}
-        self.assertEqual(kinds["invoice_line_id"], {"int64"})
+        self.assertEqual(kinds["invoice_line_id"], {"int32"})
         self.assertEqual(kinds["invoice_date"], {"date"})
-        self.assertEqual(kinds["quantity"], {"int64"})
-        self.assertEqual(kinds["quantity32"], {"int32"})
+        self.assertEqual(kinds["quantity"], {"int32"})
+        self.assertEqual(kinds["quantity32"], {"string"})
         self.assertEqual(kinds["unit_price"], {"double"})
         self.assertEqual(kinds["info"], {"object"})
         self.assertEqual(kinds["customer_name"], {"string"})

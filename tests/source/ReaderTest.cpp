@@ -6,6 +6,7 @@
 #include "app/base/AppSettings.h"
 #include "app/base/Folders.h"
 #include "app/base/Log.h"
+#include "engine/contract/ColumnType.h"
 #include "source/DBDictionary.h"
 #include "source/DBFacade.h"
 #include "source/DBLogon.h"
@@ -15,6 +16,7 @@
 #include "source/UniConnection.h"
 #include "source/UniDBReader.h"
 #include "source/UniQuery.h"
+#include "source/types/FieldType.h"
 #include "support/PgTestSupport.h"
 
 namespace vod::test {
@@ -118,6 +120,58 @@ TEST_F(ReaderTest, ValueTextsOfEveryCommonColumnType) {
   reader->Close();
   EXPECT_EQ(reader->RecordCount(), 0);
   EXPECT_EQ(reader->FieldCount(), 0);
+}
+
+TEST_F(ReaderTest, ColumnTypesAndTheServersOwnTextsForTheDestination) {
+  RunSql(R"(
+    create type pair as (name text, tags mood[]);
+    create domain small_count as smallint check (value >= 0);
+    create table described (c_pair pair, c_pairs pair[], c_counts small_count[], c_box box[],
+                            c_count small_count, c_text text);
+    insert into described values (row('a', '{sad}'), array[row('b', null)::pair], '{1,2}',
+                                  '{(1,1),(0,0)}', 3, '');
+    insert into described (c_text) values (null);
+  )");
+  auto reader = TableReader("select * from described");
+  reader->Open();
+  ASSERT_TRUE(reader->HasNext());
+  const TColumnType* pair = reader->ColumnType(0);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->Shape, TColumnType::TShape::Composite);
+  EXPECT_EQ(pair->Name, "pair");
+  ASSERT_EQ(pair->Attributes.size(), 2u);
+  EXPECT_EQ(pair->Attributes[0].Name, "name");
+  EXPECT_EQ(pair->Attributes[0].Type->Oid, pgoid::Text);
+  EXPECT_EQ(pair->Attributes[1].Type->Shape, TColumnType::TShape::Array);
+  EXPECT_EQ(pair->Attributes[1].Type->Element->Name, "mood");
+  EXPECT_EQ(reader->ColumnType(1)->Element.get(), pair) << "one description per type";
+  // A domain is described as the type it is based on, inside arrays too.
+  EXPECT_EQ(reader->ColumnType(2)->Element->Oid, pgoid::Int2);
+  EXPECT_EQ(reader->ColumnType(4)->Oid, pgoid::Int2);
+  EXPECT_EQ(reader->ColumnType(3)->Delimiter, ';') << "box arrays separate with ;";
+  EXPECT_EQ(reader->ColumnType(9), nullptr);
+
+  // The destination reads the server's own texts; the plain texts come back from them.
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"(a,{sad})", "(a,{sad})"},
+      {R"x({"(b,)"})x", R"x(["(b,)"])x"},
+      {"{1,2}", "[1,2]"},
+      {"{(1,1),(0,0)}", R"x(["(1,1),(0,0)"])x"},
+      {"3", "3"},
+      {"", ""},
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(reader->FieldName(i));
+    const std::string filtered(reader->FilteredValue(i));
+    EXPECT_EQ(filtered, texts[static_cast<std::size_t>(i)].first);
+    EXPECT_EQ(std::string(reader->Value(i)), texts[static_cast<std::size_t>(i)].second);
+    EXPECT_EQ(reader->PlainValue(i, filtered), texts[static_cast<std::size_t>(i)].second);
+  }
+  EXPECT_FALSE(reader->IsNull(5)) << "an empty text is no NULL";
+  reader->Next();
+  EXPECT_TRUE(reader->IsNull(5));
+  EXPECT_TRUE(reader->IsNull(0));
+  reader->Close();
 }
 
 TEST_F(ReaderTest, TableStructureFromCatalogueAndProbe) {
