@@ -152,19 +152,23 @@ def check_table(config, table, rows):
 # ---------------------------------------------------------------------------------- measurement
 
 def parse_time_v(text):
-    """Wall seconds and peak resident kilobytes from the report of /usr/bin/time -v."""
+    """Wall seconds, peak resident kilobytes and processor seconds (user + system, of the process
+    and the children it waited for) from the report of /usr/bin/time -v."""
     wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", text)
     rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    if not wall or not rss:
+    user = re.search(r"User time \(seconds\): ([\d.]+)", text)
+    system = re.search(r"System time \(seconds\): ([\d.]+)", text)
+    if not wall or not rss or not user or not system:
         raise RuntimeError("no /usr/bin/time report in:\n" + text[-2000:])
     seconds = 0.0
     for part in wall.group(1).split(":"):
         seconds = seconds * 60 + float(part)
-    return seconds, int(rss.group(1))
+    return seconds, int(rss.group(1)), float(user.group(1)) + float(system.group(1))
 
 
 def timed(command, env, work, name, shell=False):
-    """Runs command under /usr/bin/time -v; returns (wall seconds, peak KiB, stdout)."""
+    """Runs command under /usr/bin/time -v; returns (wall seconds, peak KiB, stdout, processor
+    seconds)."""
     report = work / (name + ".time")
     out = work / (name + ".out")
     err = work / (name + ".err")
@@ -175,8 +179,8 @@ def timed(command, env, work, name, shell=False):
     if proc.returncode != 0:
         raise RuntimeError("%s failed with exit code %d:\n%s" % (
             name, proc.returncode, err.read_text(errors="replace")[-3000:]))
-    seconds, rss = parse_time_v(report.read_text())
-    return seconds, rss, out.read_text(errors="replace")
+    seconds, rss, cpu = parse_time_v(report.read_text())
+    return seconds, rss, out.read_text(errors="replace"), cpu
 
 
 def stored_count(database, collection):
@@ -247,15 +251,20 @@ class Bench:
         self.results = {"rows": args.rows, "started": datetime.datetime.now().isoformat(
             timespec="seconds"), "contenders": {}, "notes": []}
 
-    def record(self, name, rows, seconds, rss_kib=None, extra=None):
+    def record(self, name, rows, seconds, rss_kib=None, extra=None, cpu=None):
+        """cpu: processor seconds (user + system) of the whole process, also where seconds
+        times a part of it."""
         entry = {"rows": rows, "seconds": round(seconds, 3),
                  "rows_per_second": round(rows / seconds) if seconds > 0 else None}
+        if cpu is not None:
+            entry["cpu_seconds"] = round(cpu, 2)
         if rss_kib is not None:
             entry["peak_rss_mib"] = round(rss_kib / 1024, 1)
         entry.update(extra or {})
         self.results["contenders"][name] = entry
-        log("%-22s %9d rows %8.2f s %9s rows/s%s" % (
+        log("%-22s %9d rows %8.2f s %9s rows/s%s%s" % (
             name, rows, seconds, entry["rows_per_second"],
+            "" if cpu is None else "  cpu %.2f s" % cpu,
             "" if rss_kib is None else "  peak %.1f MiB" % (rss_kib / 1024)))
 
     def ours(self, table, collection, name):
@@ -267,18 +276,18 @@ class Bench:
         if log_file.exists():
             log_file.unlink()
         drop(self.config, collection)
-        seconds, rss, _ = timed([self.args.program, "session=" + str(session),
-                                 "logfile=" + str(log_file)], self.env, self.work, name)
+        seconds, rss, _, cpu = timed([self.args.program, "session=" + str(session),
+                                      "logfile=" + str(log_file)], self.env, self.work, name)
         rows = self.args.rows if table == self.args.table else self.args.rows * 5
         count_and_drop(self.config, collection, rows)
-        self.record(name, rows, seconds, rss)
+        self.record(name, rows, seconds, rss, cpu=cpu)
 
     def peer_a(self):
         drop(self.config, "bench_peer_a")
-        seconds, rss, out = timed([PYTHON, str(BENCH / "peer_a.py"), self.args.table,
-                                   "bench_peer_a"], self.mongo_env(), self.work, "peer_a")
+        seconds, rss, _, cpu = timed([PYTHON, str(BENCH / "peer_a.py"), self.args.table,
+                                      "bench_peer_a"], self.mongo_env(), self.work, "peer_a")
         count_and_drop(self.config, "bench_peer_a", self.args.rows)
-        self.record("peer_a", self.args.rows, seconds, rss)
+        self.record("peer_a", self.args.rows, seconds, rss, cpu=cpu)
 
     def mongo_env(self):
         env = dict(self.env)
@@ -312,18 +321,20 @@ class Bench:
                    "--quiet%s" % (shell_quote(copy), shell_quote(self.args.mongoimport),
                                   shell_quote(self.config.mongo_host), self.config.mongo_port,
                                   shell_quote(self.config.mongo_database), auth))
-        seconds, rss, _ = timed(command, self.env, self.work, "peer_b", shell=True)
+        seconds, rss, _, cpu = timed(command, self.env, self.work, "peer_b", shell=True)
         count_and_drop(self.config, "bench_peer_b", self.args.rows)
-        self.record("peer_b", self.args.rows, seconds, rss)
+        # psql and mongoimport together: the shell waits for both.
+        self.record("peer_b", self.args.rows, seconds, rss, cpu=cpu)
 
     def ceiling(self):
         drop(self.config, "bench_ceiling")
-        _, rss, out = timed([PYTHON, str(BENCH / "ceiling.py"), self.args.table,
-                             "bench_ceiling"], self.mongo_env(), self.work, "ceiling")
+        _, rss, out, cpu = timed([PYTHON, str(BENCH / "ceiling.py"), self.args.table,
+                                  "bench_ceiling"], self.mongo_env(), self.work, "ceiling")
         seconds = json.loads(out.strip().splitlines()[-1])["seconds"]
         count_and_drop(self.config, "bench_ceiling", self.args.rows)
         self.record("ceiling", self.args.rows, seconds, rss,
-                    {"note": "insert of pre-built documents only"})
+                    {"note": "insert of pre-built documents only; cpu: the whole process, "
+                             "building the documents too"}, cpu=cpu)
 
     def read_paths(self):
         """Both short measurements in turn, several times; the medians count."""
@@ -331,26 +342,27 @@ class Bench:
         runs = {"read_convert": [], "raw_copy": []}
         for i in range(self.args.repeat_short):
             if self.args.read_program:
-                seconds, rss, out = timed([self.args.read_program, self.args.table],
-                                          self.mongo_env(), self.work, "read_convert_%d" % i)
+                seconds, rss, out, cpu = timed([self.args.read_program, self.args.table],
+                                               self.mongo_env(), self.work,
+                                               "read_convert_%d" % i)
                 figures = json.loads(out.strip().splitlines()[-1])
                 if figures["rows"] != self.args.rows:
                     raise RuntimeError("read-and-convert read %d rows" % figures["rows"])
-                runs["read_convert"].append((seconds, rss, figures))
-            seconds, rss, _ = timed(["psql", "-X", "-q", "-c", copy], self.env, self.work,
-                                    "raw_copy_%d" % i)
-            runs["raw_copy"].append((seconds, rss, None))
+                runs["read_convert"].append((seconds, rss, figures, cpu))
+            seconds, rss, _, cpu = timed(["psql", "-X", "-q", "-c", copy], self.env, self.work,
+                                         "raw_copy_%d" % i)
+            runs["raw_copy"].append((seconds, rss, None, cpu))
         if not self.args.read_program:
             self.results["notes"].append("read-and-convert skipped: no vod_bench_read program")
         for name, measured in runs.items():
             if not measured:
                 continue
-            walls = sorted(m[0] for m in measured)
+            median = sorted(measured, key=lambda m: m[0])[len(measured) // 2]
             extra = {"runs_seconds": [round(m[0], 3) for m in measured]}
             if measured[0][2]:
                 extra["fetch_rows"] = measured[0][2]["fetch_rows"]
-            self.record(name, self.args.rows, walls[len(walls) // 2],
-                        max(m[1] for m in measured), extra)
+            self.record(name, self.args.rows, median[0], max(m[1] for m in measured), extra,
+                        cpu=median[3])
 
     def memory_at_5n(self):
         table5 = self.args.table + "_x5"
@@ -406,11 +418,12 @@ class Bench:
 
         print()
         print("Rows: %d (table %s)" % (self.args.rows, self.args.table))
-        print("%-14s %12s %10s %12s %12s" % ("contender", "rows", "seconds", "rows/s", "peak MiB"))
+        print("%-14s %12s %10s %12s %10s %12s" % ("contender", "rows", "seconds", "rows/s",
+                                                  "cpu s", "peak MiB"))
         for name, entry in c.items():
-            print("%-14s %12d %10.2f %12s %12s" % (
+            print("%-14s %12d %10.2f %12s %10s %12s" % (
                 name, entry["rows"], entry["seconds"], entry["rows_per_second"],
-                entry.get("peak_rss_mib", "")))
+                entry.get("cpu_seconds", ""), entry.get("peak_rss_mib", "")))
         print()
         for name, value in ratios.items():
             print("%-24s %s" % (name, "n/a" if value is None else "%.3f" % value))

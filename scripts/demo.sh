@@ -211,9 +211,8 @@ client.close()
 EOF
 
 if [ "$RC" -eq 5 ] && [ -f "$LOG" ]; then
-  # Exit code 5: every table ran, but the target refused some rows (Chinook has a track named
-  # "[Untitled]", which reads as a JSON array and is no valid one). Nothing is lost: the refused
-  # rows are in the rejected-row file named below.
+  # Exit code 5: every table ran, but the target refused some rows. Nothing is lost: the refused
+  # rows are in the rejected-row file named below. (Chinook converts every row.)
   echo
   echo "The run finished, but some rows were refused; the end of its log:"
   tail -n 20 "$LOG" | sed 's/^/  /'
