@@ -7,19 +7,11 @@ import socket
 import struct
 import threading
 
+from mongoproxy import _read_exactly
+
 SSL_REQUEST = 80877103
 GSSENC_REQUEST = 80877104
 PROTOCOL_3 = 196608
-
-
-def _read_exactly(sock, count):
-    data = bytearray()
-    while len(data) < count:
-        chunk = sock.recv(count - len(data))
-        if not chunk:
-            raise EOFError
-        data += chunk
-    return bytes(data)
 
 
 def _startup_parameters(body):
