@@ -507,7 +507,8 @@ TStringList TMongoWriter::TakeNotices() {
     add(TValueNotes::Rounded, "numbers with more digits than a double holds, stored rounded");
     std::string kind = ValueKindOf(field.Name);
     if (kind.empty() || kind == "not_number") kind = DateFormatOf(field.Name);
-    add(TValueNotes::Misfit, "values that did not fit the field's kind (" + kind + "), stored as text");
+    add(TValueNotes::Misfit,
+        "values that did not fit the field's kind (" + kind + "), stored as text");
     notes.Clear();
   }
   return notices;

@@ -14,8 +14,8 @@ struct TSetting {
 };
 
 constexpr TSetting kPinned[] = {
-    {"DateStyle", "ISO,MDY"},   {"IntervalStyle", "postgres"}, {"bytea_output", "hex"},
-    {"lc_monetary", "C"},       {"extra_float_digits", "3"},
+    {"DateStyle", "ISO,MDY"}, {"IntervalStyle", "postgres"}, {"bytea_output", "hex"},
+    {"lc_monetary", "C"},     {"extra_float_digits", "3"},
 };
 
 }  // namespace

@@ -57,11 +57,10 @@ TEST_F(MongoDestOptionsTest, CollectionOptionsWriteTheirKeysInOrderAndReadThemBa
     TNumericType numeric;
     bool byContent;
   };
-  for (const Case& c : {Case{"NumericType=decimal128\r\nTextContentTyping=1\r\n",
-                             TNumericType::Decimal128, true},
-                        Case{"NumericType=String\r\n", TNumericType::String, false},
-                        Case{"NumericType=\r\nTextContentTyping=0\r\n", TNumericType::Double,
-                             false}}) {
+  for (const Case& c :
+       {Case{"NumericType=decimal128\r\nTextContentTyping=1\r\n", TNumericType::Decimal128, true},
+        Case{"NumericType=String\r\n", TNumericType::String, false},
+        Case{"NumericType=\r\nTextContentTyping=0\r\n", TNumericType::Double, false}}) {
     SCOPED_TRACE(c.lines);
     WriteFile(file, std::string("[Convert]\r\n") + c.lines);
     loaded.LoadFromFile(file, "Convert");
