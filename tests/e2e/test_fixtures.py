@@ -150,9 +150,13 @@ class SupportTest(unittest.TestCase):
             ("date", "2021-01-02", "2021-01-02", True),
             ("jsonb", '{"a": [1, 2]}', {"a": [1, 2]}, True),
             ("text", None, absent, True),
-            ("text", "", absent, True),
+            ("text", "", absent, False),              # an empty text is no NULL
+            ("text", "", "", True),
             ("text", "x", absent, False),
             ("text", None, "x", False),
+            ("bytea", "\\x0aff", b"\x0a\xff", True),
+            ("bytea", "\\x0aff", "0AFF", False),
+            ("bytea", "\\x", b"", True),
         ]
         for pg_type, text, value, expected in cases:
             self.assertEqual(e.same_value(pg_type, text, value), expected, (pg_type, text, value))

@@ -102,7 +102,8 @@ TStringList Entries(const std::string& content) {
 }
 
 // 30 rows (_id, label, n): n is the row number, _id mostly too; some rows repeat an earlier _id
-// (consecutive ones, one as the very last row) and one carries a value that is not JSON.
+// (consecutive ones, one as the very last row; one of them carries a text that only looks like
+// JSON, which is stored as it is where its row is stored).
 TRows DupRows() {
   TRows rows;
   for (int i = 1; i <= 30; ++i)
@@ -110,6 +111,7 @@ TRows DupRows() {
   rows[2][0] = "2";
   rows[3][0] = "2";
   rows[9][0] = "9";
+  rows[10][0] = "5";
   rows[10][1] = "{not json}";
   rows[11][0] = "1";
   rows[19][0] = "19";
@@ -174,8 +176,7 @@ class MongoWriterEngineTest : public MongoTargetTest {
 
 TEST_F(MongoWriterEngineTest, RefusedRowsAreTheSameForEveryBatchSize) {
   const TRunResult one = Run("one", 1, 0);
-  // Rows 3, 4, 10, 12, 20, 21 and 30 repeat an _id, row 11 holds no JSON: every other row is
-  // stored, in order.
+  // Rows 3, 4, 10, 11, 12, 20, 21 and 30 repeat an _id: every other row is stored, in order.
   TStringList stored;
   const TRows rows = DupRows();
   for (int r : {1, 2, 5, 6, 7, 8, 9, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 27, 28, 29})
@@ -185,15 +186,14 @@ TEST_F(MongoWriterEngineTest, RefusedRowsAreTheSameForEveryBatchSize) {
   EXPECT_EQ(one.Errors, 8);
   EXPECT_EQ(one.Converted, 22);
   EXPECT_EQ(one.Total, 30);
-  EXPECT_EQ(one.Commands, 29) << "one insert per row that reached the server";
+  EXPECT_EQ(one.Commands, 30) << "one insert per row";
 
   // Every refused row is one entry naming its row and the server's reason, in row order.
   ASSERT_GE(one.Log.size(), 8u);
   EXPECT_EQ(one.Log[0].rfind(WriteText(3, {"2", "row 3", "3"}) + "E11000", 0), 0u) << one.Log[0];
   EXPECT_EQ(one.Log[1].rfind(WriteText(4, {"2", "row 4", "4"}), 0), 0u) << one.Log[1];
-  EXPECT_EQ(one.Log[3],
-            "Set Value Error, at  Row 11, Col: 1 [label], Value: {not json}\r\n"
-            "JSON key, value not separated by colon\r\n(#6)\"{not  >>> j <<< son}\"");
+  EXPECT_EQ(one.Log[3].rfind(WriteText(11, {"5", "{not json}", "11"}) + "E11000", 0), 0u)
+      << one.Log[3];
   EXPECT_EQ(one.Log[7].rfind("Write Data Error, at:  Row 30\r\n", 0), 0u) << one.Log[7];
   EXPECT_EQ(one.Log.back(), "22 records    Elapsed: 00:00:01.250.  8 rows can not convert.")
       << "the converted count after the last flush";
@@ -206,7 +206,7 @@ TEST_F(MongoWriterEngineTest, RefusedRowsAreTheSameForEveryBatchSize) {
   EXPECT_EQ(
       one.BadFile,
       "\xEF\xBB\xBF\"2\",\"row 3\",\"3\"\r\n\"2\",\"row 4\",\"4\"\r\n\"9\",\"row 10\",\"10\"\r\n"
-      "\"11\",\"{not json}\",\"11\"\r\n\"1\",\"row 12\",\"12\"\r\n\"19\",\"row 20\",\"20\"\r\n"
+      "\"5\",\"{not json}\",\"11\"\r\n\"1\",\"row 12\",\"12\"\r\n\"19\",\"row 20\",\"20\"\r\n"
       "\"19\",\"row 21\",\"21\"\r\n\"29\",\"last \"\"one\"\" with a line break\",\"30\"\r\n");
 
   for (int batchSize : {2, 3, 7, 1000}) {
