@@ -1,9 +1,6 @@
 #include "source/PgSessionSettings.h"
 
-#include <libpq-fe.h>
-
 #include "app/base/TextUtils.h"
-#include "source/UniConnection.h"
 
 namespace vod {
 namespace {
@@ -35,17 +32,12 @@ bool RefusesOptionsParameter(const std::string& message) {
          lower.find("options") != std::string::npos;
 }
 
-std::string SetPinnedSettings(pg_conn* conn) {
-  for (const TSetting& setting : kPinned) {
-    // Names and values are the fixed ones above: nothing of the user's is in the statement.
-    const std::string statement = std::string("SET ") + setting.Name + " = '" + setting.Value + "'";
-    TPgResult result(PQexec(conn, statement.c_str()));
-    if (PQresultStatus(result.Handle()) != PGRES_COMMAND_OK) {
-      const char* message = PQresultErrorField(result.Handle(), PG_DIAG_MESSAGE_PRIMARY);
-      return message ? std::string(message) : Trim(PQerrorMessage(conn));
-    }
-  }
-  return "";
+std::vector<std::string> PinnedSettingStatements() {
+  std::vector<std::string> statements;
+  // Names and values are the fixed ones above: nothing of the user's is in a statement.
+  for (const TSetting& setting : kPinned)
+    statements.push_back(std::string("SET ") + setting.Name + " = '" + setting.Value + "'");
+  return statements;
 }
 
 }  // namespace vod

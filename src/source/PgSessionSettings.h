@@ -1,8 +1,7 @@
 #pragma once
 
 #include <string>
-
-struct pg_conn;
+#include <vector>
 
 namespace vod {
 
@@ -16,8 +15,8 @@ std::string PinnedSettingsOption();
 // Whether message is a refusal of the "options" start-up parameter, as connection poolers
 // answer ("unsupported startup parameter: options").
 bool RefusesOptionsParameter(const std::string& message);
-// Sets them with SET statements on an open session (where the start-up parameter was refused).
-// Returns the server's message of the first that failed, empty when all were set.
-std::string SetPinnedSettings(pg_conn* conn);
+// The SET statements that set them on an open session (where the start-up parameter was
+// refused).
+std::vector<std::string> PinnedSettingStatements();
 
 }  // namespace vod

@@ -190,14 +190,6 @@ void TUniConnection::Open() {
     PQfinish(conn);
     throw EDatabaseError(message);
   }
-  if (!pinned) {
-    const std::string refused = SetPinnedSettings(conn);
-    if (!refused.empty()) {
-      PQfinish(conn);
-      throw EDatabaseError("The session settings that value texts depend on cannot be set: " +
-                           refused);
-    }
-  }
   // Server notices go to the debug log instead of standard error.
   PQsetNoticeProcessor(
       conn, [](void*, const char* message) { GlobalLogger().Debug(Trim(message)); }, nullptr);
@@ -205,6 +197,14 @@ void TUniConnection::Open() {
   cursorUsers_ = 0;
   ownTransaction_ = false;
   types_.clear();
+  if (pinned) return;
+  try {
+    for (const std::string& statement : PinnedSettingStatements()) ExecuteQuiet(statement);
+  } catch (const EDatabaseError& error) {
+    Close();
+    throw EDatabaseError("The session settings that value texts depend on cannot be set: " +
+                         error.Message());
+  }
 }
 
 void TUniConnection::Close() {

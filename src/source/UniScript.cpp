@@ -185,9 +185,8 @@ void TUniScript::Describe() {
   Connection->ExecuteQuiet(nested ? "SAVEPOINT vod_describe" : "BEGIN");
   const auto undo = [&] {
     if (!Connection->Connected()) return;
-    TPgResult undone(
-        PQexec(Connection->Handle(), nested ? "ROLLBACK TO SAVEPOINT vod_describe" : "ROLLBACK"));
-    if (nested) TPgResult released(PQexec(Connection->Handle(), "RELEASE SAVEPOINT vod_describe"));
+    Connection->ExecuteIgnoringErrors(nested ? "ROLLBACK TO SAVEPOINT vod_describe" : "ROLLBACK");
+    if (nested) Connection->ExecuteIgnoringErrors("RELEASE SAVEPOINT vod_describe");
   };
   std::string current;
   try {
