@@ -1,11 +1,15 @@
 #include "mainwindow/PostgresLogonForm.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/control/DialogFactory.h"
 #include "mainwindow/FormControls.h"
+#include "source/UniConnection.h"
 
 namespace vod {
 
@@ -16,6 +20,7 @@ TPostgresLogonForm::TPostgresLogonForm(TPostgresLogonController& controller, QWi
   pgcLogon_->setObjectName(QStringLiteral("pgcLogon"));
   pgcLogon_->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
   pgcLogon_->addTab(BuildSSHTab(), QStringLiteral("SSH Tunnel"));
+  pgcLogon_->addTab(BuildTLSTab(), QStringLiteral("TLS"));
   BuildForm(pgcLogon_);
   setTabOrder(edServer_, edtPort_);
   setTabOrder(edtPort_, edUsername_);
@@ -73,6 +78,56 @@ QWidget* TPostgresLogonForm::BuildSSHTab() {
   return page;
 }
 
+QWidget* TPostgresLogonForm::BuildTLSTab() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsTLS"));
+  cbbSSLMode_ = new QComboBox(page);
+  cbbSSLMode_->setObjectName(QStringLiteral("cbbSSLMode"));
+  for (const std::string& mode : TUniConnection::SSLModes())
+    cbbSSLMode_->addItem(QString::fromStdString(mode));
+  edSSLCAFile_ = NewEdit(page, "edSSLCAFile");
+  edSSLCAFile_->setPlaceholderText(QStringLiteral("~/.postgresql/root.crt"));
+  btnSSLCAFile_ = new QToolButton(page);
+  btnSSLCAFile_->setObjectName(QStringLiteral("btnSSLCAFile"));
+  btnSSLCAFile_->setText(QStringLiteral("..."));
+  btnSSLCAFile_->setToolTip(QStringLiteral("Choose the CA file"));
+  auto* note = new QLabel(
+      QStringLiteral("prefer: TLS when the server offers it. require: TLS always. verify-ca: "
+                     "the server's certificate must be signed by the CA file's authorities. "
+                     "verify-full: besides, it must name the Server."),
+      page);
+  note->setObjectName(QStringLiteral("lblSSLNote"));
+  note->setWordWrap(true);
+  note->setEnabled(false);
+
+  auto* caRow = new QHBoxLayout();
+  caRow->addWidget(edSSLCAFile_, 1);
+  caRow->addWidget(btnSSLCAFile_);
+  auto* form = new QFormLayout(page);
+  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form->addRow(NewLabel(page, "TLS Mode", cbbSSLMode_), cbbSSLMode_);
+  form->addRow(NewLabel(page, "CA File", edSSLCAFile_), caRow);
+  form->addRow(note);
+  connect(cbbSSLMode_, &QComboBox::currentIndexChanged, this, [this] { ShowTLSState(); });
+  connect(btnSSLCAFile_, &QToolButton::clicked, this, [this] { ChooseSSLCAFile(); });
+  return page;
+}
+
+void TPostgresLogonForm::ShowTLSState() {
+  const bool tls = cbbSSLMode_->currentText() != QStringLiteral("disable");
+  edSSLCAFile_->setEnabled(tls);
+  btnSSLCAFile_->setEnabled(tls);
+}
+
+void TPostgresLogonForm::ChooseSSLCAFile() {
+  TFileDialogRequest request;
+  request.Caption = "CA File";
+  request.Filter = "PEM Certificates (*.pem *.crt)|*.pem;*.crt";
+  request.FileName = edSSLCAFile_->text().toStdString();
+  if (const auto file = controller_.Dialogs().AskOpenFileName(request))
+    edSSLCAFile_->setText(QString::fromStdString(*file));
+}
+
 void TPostgresLogonForm::ShowSSHState() {
   sshFields_->setEnabled(chkUseSSH_->isChecked());
 }
@@ -94,6 +149,8 @@ void TPostgresLogonForm::ReadFields() {
   f.SSHUserName = edSSHUserName_->text().toStdString();
   f.SSHPassword = edSSHPassword_->text().toStdString();
   f.SSHSavePassword = chkSSHSavePassword_->isChecked();
+  f.SSLMode = cbbSSLMode_->currentText().toStdString();
+  f.SSLCAFile = edSSLCAFile_->text().toStdString();
 }
 
 void TPostgresLogonForm::ShowFields() {
@@ -106,7 +163,11 @@ void TPostgresLogonForm::ShowFields() {
   edSSHUserName_->setText(QString::fromStdString(f.SSHUserName));
   edSSHPassword_->setText(QString::fromStdString(f.SSHPassword));
   chkSSHSavePassword_->setChecked(f.SSHSavePassword);
+  const int mode = cbbSSLMode_->findText(QString::fromStdString(f.SSLMode));
+  cbbSSLMode_->setCurrentIndex(mode >= 0 ? mode : cbbSSLMode_->findText(QStringLiteral("prefer")));
+  edSSLCAFile_->setText(QString::fromStdString(f.SSLCAFile));
   ShowSSHState();
+  ShowTLSState();
 }
 
 }  // namespace vod

@@ -4,14 +4,17 @@
 #include "mainwindow/control/PostgresLogonController.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 
 namespace vod {
 
 // The PostgreSQL logon form: "Server", "Port", "Username", "Password" with "Save Password",
-// "Database" and "Use Unicode" on the tab "Database"; the SSH tunnel on the tab "SSH Tunnel".
+// "Database" and "Use Unicode" on the tab "Database"; the SSH tunnel on the tab "SSH Tunnel"; the
+// TLS mode and the CA file on the tab "TLS".
 class TPostgresLogonForm : public TLogonForm {
   Q_OBJECT
 
@@ -26,7 +29,10 @@ class TPostgresLogonForm : public TLogonForm {
  private:
   QWidget* BuildDatabaseTab();
   QWidget* BuildSSHTab();
+  QWidget* BuildTLSTab();
   void ShowSSHState();
+  void ShowTLSState();
+  void ChooseSSLCAFile();
 
   TPostgresLogonController& controller_;
   QTabWidget* pgcLogon_ = nullptr;
@@ -38,6 +44,9 @@ class TPostgresLogonForm : public TLogonForm {
   QLineEdit* edSSHPassword_ = nullptr;
   QCheckBox* chkSSHSavePassword_ = nullptr;
   QWidget* sshFields_ = nullptr;
+  QComboBox* cbbSSLMode_ = nullptr;
+  QLineEdit* edSSLCAFile_ = nullptr;
+  QToolButton* btnSSLCAFile_ = nullptr;
 };
 
 }  // namespace vod

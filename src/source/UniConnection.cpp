@@ -124,10 +124,15 @@ TUniConnection::~TUniConnection() {
   Close();
 }
 
+const std::vector<std::string>& TUniConnection::SSLModes() {
+  static const std::vector<std::string> modes = {"disable", "allow",     "prefer",
+                                                 "require", "verify-ca", "verify-full"};
+  return modes;
+}
+
 bool TUniConnection::IsSSLMode(const std::string& mode) {
-  static const char* const modes[] = {"disable", "allow",     "prefer",
-                                      "require", "verify-ca", "verify-full"};
-  return std::find(std::begin(modes), std::end(modes), mode) != std::end(modes);
+  const auto& modes = SSLModes();
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
 std::string TUniConnection::InvalidSSLModeText(const std::string& mode) {

@@ -107,6 +107,8 @@ class TUniConnection : public TObject {
   // raised.
   int ReadTimeout = DefaultReadTimeout;
 
+  // libpq's TLS modes, from no TLS to a verified certificate naming the server.
+  static const std::vector<std::string>& SSLModes();
   // Whether mode is one of libpq's SSL modes (exact, lower case).
   static bool IsSSLMode(const std::string& mode);
   // "'<mode>' is not a valid SSL mode (disable, allow, prefer, require, verify-ca or

@@ -88,6 +88,45 @@ TEST_F(LogonControllerTest, TheServersPasswordMessageReachesTheUser) {
       << dialogs.Texts("error")[0];
 }
 
+TEST_F(LogonControllerTest, TlsSettingsDecideTheConnectionAndAreSavedWithTheLogon) {
+  const std::string ca = RequireEnv("VOD_TEST_PG_SSL_CA");
+  struct Case {
+    const char* mode;
+    std::string caFile;
+    bool connects;
+    const char* ssl;  // what the server says of the session's TLS
+  };
+  const Case cases[] = {
+      {"verify-full", ca, true, "true"},
+      {"disable", "", true, "false"},
+      {"verify-ca", ca + ".missing", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dialogs.Clear();
+    Pg().Fields = PgFields(PgTestDatabase());
+    Pg().Fields.SSLMode = c.mode;
+    Pg().Fields.SSLCAFile = c.caFile;
+    ASSERT_TRUE(Pg().Connect());
+    ASSERT_EQ(Pg().Connected(), c.connects) << dialogs.Describe();
+    if (!c.connects) {
+      ASSERT_EQ(dialogs.Texts("error").size(), 1u) << dialogs.Describe();
+      EXPECT_NE(dialogs.Texts("error")[0].find(".missing"), std::string::npos)
+          << dialogs.Texts("error")[0];
+      continue;
+    }
+    EXPECT_EQ(app->DBObjectFactory->GetConnection().ExecuteScalar(
+                  "select ssl::text from pg_stat_ssl where pid = pg_backend_pid()"),
+              std::optional<std::string>(c.ssl));
+    // The saved logon brings the settings back.
+    TInlineJobRunner runner;
+    TPostgresLogonController again(app->DBObjectFactory->GetLogon(), runner, dialogs);
+    again.Init();
+    EXPECT_EQ(again.Fields.SSLMode, c.mode);
+    EXPECT_EQ(again.Fields.SSLCAFile, c.caFile);
+  }
+}
+
 TEST_F(LogonControllerTest, AnEmptyServerBoxIsAskedForBeforeAnyConnection) {
   for (TLogonFormController* form :
        {static_cast<TLogonFormController*>(&Pg()), static_cast<TLogonFormController*>(&Mongo())}) {

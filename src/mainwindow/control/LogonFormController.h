@@ -33,6 +33,9 @@ class TLogonFormController {
   TLogonFormController(const TLogonFormController&) = delete;
   TLogonFormController& operator=(const TLogonFormController&) = delete;
 
+  // Where the form asks its questions and picks its files.
+  TDialogFactory& Dialogs() const { return dialogs_; }
+
   // Fills the saved logons; selects the one that connected last (else the first) and shows it.
   // With none saved the server box reads "localhost".
   void Init();

@@ -26,6 +26,8 @@ void FieldsToOption(const TPostgresLogonFields& fields, TPostgresDBLogonOption& 
   option.SSHOption.SSHUserName = Trim(fields.SSHUserName);
   option.SSHOption.SSHPassword = fields.SSHPassword;
   option.SSHOption.SSHSavePassword = fields.SSHSavePassword;
+  option.SSLMode = Trim(fields.SSLMode);
+  option.SSLCAFile = Trim(fields.SSLCAFile);
 }
 
 void OptionToFields(const TPostgresDBLogonOption& option, TPostgresLogonFields& fields) {
@@ -42,6 +44,8 @@ void OptionToFields(const TPostgresDBLogonOption& option, TPostgresLogonFields& 
   fields.SSHUserName = option.SSHOption.SSHUserName;
   fields.SSHPassword = option.SSHOption.SSHPassword;
   fields.SSHSavePassword = option.SSHOption.SSHSavePassword;
+  fields.SSLMode = option.SSLMode;
+  fields.SSLCAFile = option.SSLCAFile;
 }
 
 TPostgresLogonController::TPostgresLogonController(TDBLogon& logon, TJobRunner& runner,

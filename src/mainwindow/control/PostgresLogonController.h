@@ -21,6 +21,10 @@ struct TPostgresLogonFields : TLogonFields {
   std::string SSHUserName;
   std::string SSHPassword;
   bool SSHSavePassword = false;
+  // libpq's TLS mode (disable, allow, prefer, require, verify-ca, verify-full) and the PEM file
+  // of the authorities that may sign the server's certificate (empty: libpq's default).
+  std::string SSLMode = "prefer";
+  std::string SSLCAFile;
 };
 
 // The logic of the PostgreSQL logon form on top of the source logon (TDBLogon): the connect
@@ -52,7 +56,7 @@ class TPostgresLogonController : public TLogonFormController {
 };
 
 // Copies the fields into a PostgreSQL logon option: Username, Password, Server and Database
-// trimmed, Port as typed, UseUnicode "True"/"False", and the SSH settings.
+// trimmed, Port as typed, UseUnicode "True"/"False", the SSH settings and the TLS settings.
 void FieldsToOption(const TPostgresLogonFields& fields, TPostgresDBLogonOption& option);
 void OptionToFields(const TPostgresDBLogonOption& option, TPostgresLogonFields& fields);
 

@@ -104,6 +104,7 @@ class MainWindowTest : public QObject {
   void wrongPasswordKeepsTheDialogWithTheServersMessage();
   void logonThroughTheDialogFillsBothTrees();
   void logonThroughTheSSHTunnel();
+  void logonWithAVerifiedTlsConnection();
   void choosingASchemaRenamesTheRootAndReloads();
   void dropTableAndCollectionAfterConfirmation();
   void startDialogOpensRecentSessions();
@@ -387,6 +388,26 @@ void MainWindowTest::logonThroughTheSSHTunnel() {
   QCOMPARE(source.rowCount(source.index(0, 0, source.index(0, 0))), 11);
   QVERIFY(app_->DBObjectFactory->GetLogon().SSHConnection().Connected());
   QVERIFY(DebugLogText().find(Env("VOD_TEST_SSH_PASSWORD")) == std::string::npos);
+}
+
+void MainWindowTest::logonWithAVerifiedTlsConnection() {
+  FillSource(pgDatabase_, Env("VOD_TEST_PG_PASSWORD"));
+  auto& tabs = Control<QTabWidget>(SourceForm(), "pgcLogon");
+  tabs.setCurrentWidget(&Control<QWidget>(SourceForm(), "tsTLS"));
+  auto& mode = Control<QComboBox>(SourceForm(), "cbbSSLMode");
+  QCOMPARE(mode.currentText(), QStringLiteral("prefer"));
+  mode.setCurrentText(QStringLiteral("disable"));
+  QVERIFY(!Control<QLineEdit>(SourceForm(), "edSSLCAFile").isEnabled());
+  mode.setCurrentText(QStringLiteral("verify-full"));
+  QVERIFY(Control<QLineEdit>(SourceForm(), "edSSLCAFile").isEnabled());
+  dialogs_.Files = {Env("VOD_TEST_PG_SSL_CA")};
+  QTest::mouseClick(&Control<QToolButton>(SourceForm(), "btnSSLCAFile"), Qt::LeftButton);
+  QCOMPARE(Control<QLineEdit>(SourceForm(), "edSSLCAFile").text(), Q(Env("VOD_TEST_PG_SSL_CA")));
+  ConnectSide(SourceForm());
+  QVERIFY(app_->DBObjectFactory->GetConnection().ExecuteScalar(
+              "select ssl::text from pg_stat_ssl where pid = pg_backend_pid()") ==
+          std::optional<std::string>("true"));
+  QCOMPARE(dialogs_.Texts("open").size(), 1u);
 }
 
 void MainWindowTest::choosingASchemaRenamesTheRootAndReloads() {
