@@ -70,7 +70,7 @@ class TDBDictionary : public TObject {
                                                    const std::string& table) = 0;
   // The columns that alone form a unique index.
   virtual TStringList GetUniqueColumns(const std::string& schema, const std::string& table);
-  // "drop table " + qualified name.
+  // "drop table " + the names quoted exactly as given (never trimmed).
   virtual std::string GetDropTableSQL(const std::string& schema, const std::string& table);
 
   // Stores the connection and creates the dialect object of its provider.

@@ -106,5 +106,14 @@ TEST_F(CatalogueTest, QualifiedNamesAndStatements) {
             "drop table \"sales\".\"lower_only\"");
 }
 
+TEST_F(CatalogueTest, DropTableDropsTheTableOfThatExactName) {
+  // " x" and "x" are two tables: dropping the first must leave the second.
+  RunSql("create table \" x\" (a int); create table \"x\" (a int)");
+  db->Execute(dictionary.GetDropTableSQL("public", " x"));
+  EXPECT_EQ(db->ExecuteScalar("select to_regclass('public.\" x\"')::text"), std::nullopt);
+  EXPECT_EQ(db->ExecuteScalar("select to_regclass('public.x')::text"),
+            std::optional<std::string>("x"));
+}
+
 }  // namespace
 }  // namespace vod::test
