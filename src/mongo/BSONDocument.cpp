@@ -392,6 +392,12 @@ TDocumentRef BuildBSONDocument(const std::vector<TVariant>& list) {
   return result;
 }
 
+TDocumentRef NewCommandDocument(std::string_view command, TVariant value) {
+  TDocumentRef result = NewBSONDocument();
+  result->SetItem(command, std::move(value));
+  return result;
+}
+
 TVarArray MakeVarArray(std::vector<TVariant> items) {
   TVarArray array;
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -100,6 +100,9 @@ TDocumentRef BuildBSONDocument(const std::vector<TVariant>& list);
 inline TDocumentRef BuildBSONDocument(std::initializer_list<TVariant> list) {
   return BuildBSONDocument(std::vector<TVariant>(list));
 }
+// A document of one member, its value taken as it is: for commands that name a collection or a
+// user, whose name may be "[" (which BuildBSONDocument would read as an embedded document).
+TDocumentRef NewCommandDocument(std::string_view command, TVariant value);
 
 // Helper for arrays of values.
 TVarArray MakeVarArray(std::vector<TVariant> items);

@@ -136,8 +136,10 @@ void AuthenticateCR(TMongoWire& wire, const std::string& user, const std::string
   TDocumentRef reply = wire.Get("$cmd", getnonce.get());
   const std::string nonce = reply->Item("nonce").ToText();
   const std::string key = MongoCRKey(nonce, user, MongoPasswordDigest(user, password));
-  TDocumentRef authenticate =
-      BuildBSONDocument({"authenticate", 1, "nonce", nonce, "user", user, "key", key});
+  TDocumentRef authenticate = NewCommandDocument("authenticate", 1);
+  authenticate->SetItem("nonce", nonce);
+  authenticate->SetItem("user", user);
+  authenticate->SetItem("key", key);
   reply = wire.Get("$cmd", authenticate.get());
   if (!IsOk(*reply)) throw EMongoAuthenticationFailed(FailureText(user));
 }

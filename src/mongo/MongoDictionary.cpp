@@ -58,7 +58,8 @@ TStringList TMongoDictionary::GetCollectionNames() {
   while (id != 0) {
     const std::string collection =
         ns.substr(ns.find('.') == std::string::npos ? 0 : ns.find('.') + 1);
-    TDocumentRef more = BuildBSONDocument({"getMore", id, "collection", collection});
+    TDocumentRef more = NewCommandDocument("getMore", id);
+    more->SetItem("collection", collection);
     TDocumentRef reply = connection.GetWire().Command(*more);
     IBSONDocument* next = reply->Item("cursor").Document();
     if (!next) break;

@@ -45,7 +45,7 @@ void TMongoInsertBuffer::Reset() {
   if (opMsg_) {
     BeginWireMessage(buffer_, kOpMsg);
     writer_.AppendRawInt32(0);
-    TDocumentRef body = BuildBSONDocument({"insert", collection_});
+    TDocumentRef body = NewCommandDocument("insert", collection_);
     if (!ordered_) body->SetItem("ordered", false);
     if (wire_.WriteConcern) body->SetItem("writeConcern", wire_.WriteConcern);
     AppendCommandBody(writer_, *body, wire_.Database());

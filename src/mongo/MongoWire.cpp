@@ -284,7 +284,7 @@ TDocumentRef TMongoWire::Get(std::string_view collection, IBSONDocument* query,
       if (!query) throw EMongoException("MongoWire.Get: command required");
       return RunOpMsgCommand(*query);
     }
-    TDocumentRef find = BuildBSONDocument({"find", collection});
+    TDocumentRef find = NewCommandDocument("find", collection);
     TDocumentRef filter = NewBSONDocument();
     if (query) filter->LoadFromBytes(query->SaveToBytes());
     find->SetItem("filter", filter);

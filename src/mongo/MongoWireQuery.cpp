@@ -70,7 +70,7 @@ void TMongoWireQuery::Query(std::string_view collection, IBSONDocument* query, s
     collection_ = collection;
     return;
   }
-  TDocumentRef find = BuildBSONDocument({"find", collection});
+  TDocumentRef find = NewCommandDocument("find", collection);
   TDocumentRef filter = NewBSONDocument();
   if (query) {
     // A legacy query may wrap its filter: {$query: ..., $orderby: ...}.
@@ -189,8 +189,8 @@ void TMongoWireQuery::SendGetMore() {
     ReadLegacyReply(gate.Send(reply_));
     return;
   }
-  TDocumentRef getMore = BuildBSONDocument(
-      {"getMore", static_cast<std::int64_t>(cursorID_), "collection", collection_});
+  TDocumentRef getMore = NewCommandDocument("getMore", static_cast<std::int64_t>(cursorID_));
+  getMore->SetItem("collection", collection_);
   if (NumberToReturn > 1) getMore->SetItem("batchSize", NumberToReturn);
   BeginCommand(*getMore);
   ReadCommandReply(gate.Send(reply_), "nextBatch");
@@ -240,7 +240,7 @@ void TMongoWireQuery::Close() {
     gate.SendWithoutReply(message);
     return;
   }
-  TDocumentRef kill = BuildBSONDocument({"killCursors", collection_});
+  TDocumentRef kill = NewCommandDocument("killCursors", collection_);
   kill->SetItem("cursors", TVarArray{varInt64, {TVariant(static_cast<std::int64_t>(id))}});
   BeginCommand(*kill);
   gate.Read(gate.Send(reply_));

@@ -179,6 +179,35 @@ TEST_F(MongoServer, LogonInsertFindAcrossBatchesCatalogueAndDrop) {
   EXPECT_FALSE(logon.Connected());
 }
 
+TEST_F(MongoServer, CollectionNamesThatLookLikeBuilderBracketsAreNamesLikeAnyOther) {
+  // "[" and "]" are ordinary collection names; commands that carry them must keep them text.
+  // FerretDB refuses such names; the in-memory server takes them as MongoDB does.
+  const std::string port = test::RequireEnv("VOD_TEST_JONGO_PORT");
+  TMongoObjectFactory factory;
+  ASSERT_TRUE(factory.GetLogon().LogonByParams(
+      {"mongo_host=" + host_, "mongo_port=" + port, "mongo_database=" + database_}));
+  TMongoWire& wire = factory.GetLogon().GetConnection().GetWire();
+  for (const std::string name : {"[", "]", "a[b"}) {
+    SCOPED_TRACE(name);
+    TMongoInsertBuffer batch(wire);
+    batch.Start(name);
+    for (int i = 0; i < 5; ++i) batch.AddDocument(*BuildBSONDocument({"_id", i}));
+    batch.Send();
+    TMongoWireQuery query(wire);
+    query.NumberToReturn = 2;  // find, then getMore rounds
+    query.Query(name, nullptr);
+    TDocumentRef row = NewBSONDocument();
+    int count = 0;
+    while (query.Next(row.get())) ++count;
+    EXPECT_EQ(count, 5);
+    const std::string seen =
+        Shell("/usr/bin/python3 -c 'import pymongo,sys; c=pymongo.MongoClient(\"mongodb://" +
+              host_ + ":" + port + "\"); print(c[\"" + database_ +
+              "\"][sys.argv[1]].count_documents({}))' '" + name + "'");
+    EXPECT_EQ(seen, "5\n");
+  }
+}
+
 TEST_F(MongoServer, WriteErrorsOfAnAcceptedCommandRaise) {
   TMongoLogon logon;
   ASSERT_TRUE(logon.LogonByParams(NoAuthParams()));
