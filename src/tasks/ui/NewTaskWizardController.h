@@ -17,9 +17,9 @@ class TNewTaskWizardController {
   enum class TPage { CustomData, TaskName, TriggerDetails, AccountInfo, Finish };
 
   static constexpr const char* Caption = "Scheduled task wizard";
-  static constexpr const char* BrowseFilter =
-      "Executable Files (*.exe;*.bat)|*.exe;*.bat|Applications (*.exe)|*.exe|Batch Files "
-      "(*.bat)|*.bat|All Files (*.*)|*.*";
+  // The scripts of the batch-file dialog are ".sh" files; programs have no extension of their
+  // own (the file dialogs always offer "All Files" too).
+  static constexpr const char* BrowseFilter = "Shell scripts (*.sh)|*.sh";
   static constexpr const char* CommentsPrompt = "Type your comments here...";
   // The entries of "Perform this task:" (cbTriggerType), in order.
   static const std::vector<std::string>& TriggerTypeEntries();

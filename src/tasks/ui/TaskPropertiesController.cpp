@@ -126,17 +126,25 @@ std::string TTaskPropertiesController::LastResultText() const {
 
 std::vector<std::string> TTaskPropertiesController::ScheduleLines() const {
   TTriggers triggers;
-  for (const TTrigger& t : triggers_) triggers.Add(t.TriggerType) = t;
+  for (std::size_t i = 0; i < triggers_.size(); ++i)
+    triggers.Add(triggers_[i].TriggerType) =
+        static_cast<int>(i) == selectedLine_ ? WithPanel(triggers_[i]) : triggers_[i];
   TStringList lines;
   TaskScheduleLines(triggers, lines);
   return lines;
 }
 
+TTrigger TTaskPropertiesController::WithPanel(const TTrigger& trigger) const {
+  TTrigger result = trigger;
+  if (HasStartTime(trigger.TriggerType))
+    Trigger.ApplyTo(result, true, trigger.BeginDate.Empty() ? Today() : trigger.BeginDate);
+  return result;
+}
+
 void TTaskPropertiesController::KeepPanel() {
   if (selectedLine_ < 0 || selectedLine_ >= static_cast<int>(triggers_.size())) return;
   TTrigger& trigger = triggers_[static_cast<std::size_t>(selectedLine_)];
-  if (!HasStartTime(trigger.TriggerType)) return;
-  Trigger.ApplyTo(trigger, true, trigger.BeginDate.Empty() ? Today() : trigger.BeginDate);
+  trigger = WithPanel(trigger);
 }
 
 void TTaskPropertiesController::SelectLine(int line) {

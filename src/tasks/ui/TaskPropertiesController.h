@@ -29,7 +29,7 @@ class TTaskPropertiesController {
   static const std::vector<std::string>&
   StopAfterChoices();  // "Stop the task, if it runs longer than"
   static const std::vector<std::string>& DeleteAfterChoices();  // "...delete after"
-  static constexpr const char* BrowseFilter = "Applications (*.exe)|*.exe|All Files (*.*)|*.*";
+  static constexpr const char* BrowseFilter = "Shell scripts (*.sh)|*.sh";
 
   // Activates the item; the dialog's fields are filled from it.
   explicit TTaskPropertiesController(TTaskItem& item);
@@ -48,7 +48,9 @@ class TTaskPropertiesController {
   std::string NextRunTimeText() const;
   std::string LastRunTimeText() const;
   std::string LastResultText() const;
+  // The numbered schedule lines; the selected line as the panel now reads.
   std::vector<std::string> ScheduleLines() const;
+  bool HasSchedule() const { return !triggers_.empty(); }
   int SelectedLine() const { return selectedLine_; }
   // Selecting another line first keeps the panel's values for the line that was selected.
   void SelectLine(int line);
@@ -77,6 +79,8 @@ class TTaskPropertiesController {
 
  private:
   void KeepPanel();
+  // The selected line's trigger with the panel's values.
+  TTrigger WithPanel(const TTrigger& trigger) const;
   TTaskItem& item_;
   std::vector<TTrigger> triggers_;
   int selectedLine_ = 0;
