@@ -35,6 +35,7 @@
 #include "mainwindow/control/MainFormController.h"
 #include "mainwindow/control/SessionKinds.h"
 #include "mainwindow/control/StartTaskController.h"
+#include "tasks/gui/TaskListForm.h"
 
 namespace vod {
 
@@ -307,6 +308,7 @@ void TMainForm::BindHandlers() {
   c.SetActionHandler("actShowLog", [this] { ShowLog(); });
   c.SetActionHandler("actOpenExceptionFile", [this] { OpenExceptionFile(); });
   c.SetActionHandler("actAbout", [this] { ShowAbout(); });
+  c.SetActionHandler("actScheduledTasks", [this] { ShowTaskScheduler(this, dialogs_); });
 }
 
 void TMainForm::RefreshMenuButton(QToolButton* button) {
