@@ -20,8 +20,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <future>
@@ -57,7 +59,9 @@
 #include "source/UniConnection.h"
 #include "source/ssh/SSHConnection.h"
 #include "support/IndependentClients.h"
+#include "support/QtTestMain.h"
 #include "support/ScriptedDialogs.h"
+#include "tasks/gui/TaskListForm.h"
 
 namespace vod {
 
@@ -111,6 +115,7 @@ class MainWindowTest : public QObject {
   void logoffClearsTheTreesAndClosesChildWindows();
   void childWindowsCloseAndRenameByTheirTabs();
   void databaseInformationAndCopy();
+  void scheduledTasksOpensTheTaskList();
   void logWindowAndExceptionFile();
   void unexpectedErrorsAreLoggedAndShown();
   void aBusyConnectionDisablesWhatWouldTouchIt();
@@ -596,6 +601,42 @@ void MainWindowTest::databaseInformationAndCopy() {
   QTRY_VERIFY(!form_->InfoDialog());
 }
 
+void MainWindowTest::scheduledTasksOpensTheTaskList() {
+  // The list reads the throw-away crontab of the task tests, never the tester's own.
+  ::setenv("VOD_CRONTAB", VOD_CRONTAB_STAND_IN, 1);
+  LogOnThroughDialog();
+  CloseStartDialog();
+  QAction& action = form_->Action("actScheduledTasks");
+  QVERIFY(action.isEnabled());
+  QCOMPARE(action.text(), QStringLiteral("Scheduled Tasks"));
+  // "Tools" carries it.
+  QStringList tools;
+  for (QAction* menu : form_->menuBar()->actions())
+    if (menu->text().remove(QLatin1Char('&')) == QStringLiteral("Tools"))
+      for (QAction* item : menu->menu()->actions()) tools << item->objectName();
+  QVERIFY2(tools.contains(QStringLiteral("actScheduledTasks")), qPrintable(tools.join(',')));
+
+  QString title, banner;
+  QWidget* owner = nullptr;
+  auto* poll = new QTimer(form_.get());
+  connect(poll, &QTimer::timeout, this, [&, poll] {
+    auto* list = qobject_cast<TTaskListForm*>(QApplication::activeModalWidget());
+    if (!list) return;
+    poll->stop();
+    title = list->windowTitle();
+    owner = list->parentWidget();
+    banner = Control<QLabel>(*list, "lblBanner").text();
+    list->Action(QStringLiteral("actClose")).trigger();
+  });
+  poll->start(10);
+  action.trigger();
+  delete poll;
+  ::unsetenv("VOD_CRONTAB");
+  QCOMPARE(title, QStringLiteral("Task Scheduler"));
+  QCOMPARE(owner, form_.get());
+  QVERIFY2(banner.startsWith(QStringLiteral(" Scheduled tasks on ")), qPrintable(banner));
+}
+
 void MainWindowTest::logWindowAndExceptionFile() {
   QTest::mouseClick(&Control<QPushButton>(Logon(), "btCancel"), Qt::LeftButton);
   GlobalLogger().Debug("log line for the log window");
@@ -670,21 +711,7 @@ void MainWindowTest::aBusyConnectionDisablesWhatWouldTouchIt() {
 }  // namespace vod
 
 int main(int argc, char** argv) {
-  // The offscreen platform says so at every dialog; nothing to learn from it.
-  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
-      });
-  // The folders the test environment names may not exist yet.
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-    if (const char* dir = std::getenv(name)) QDir().mkpath(QString::fromLocal8Bit(dir));
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-    QFile::setPermissions(QString::fromLocal8Bit(runtime),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  vod::TGuiApplication application(argc, argv);
-  vod::MainWindowTest test;
-  return QTest::qExec(&test, argc, argv);
+  return vod::test::RunQtTestSuite<vod::MainWindowTest>(argc, argv);
 }
 
 #include "MainWindowTest.moc"
