@@ -20,6 +20,18 @@
 #   <size>-08-database-info.png      "Database Information"
 #   <size>-09-log-window.png         "Show Log" as a child window on its tab
 #   <size>-10-rename-dialog.png      "Rename Tab Name" for that tab (F2)
+#   <size>-11-wizard-custom-data.png "Tools" -> "Scheduled Tasks", "New Task": the wizard's pages
+#   <size>-12-wizard-task-name.png
+#   <size>-13-wizard-trigger-details.png
+#   <size>-14-wizard-account-info.png
+#   <size>-15-wizard-finish.png
+#   <size>-16-task-list.png          "Task Scheduler" with that task and one made beforehand
+#   <size>-17-properties-task.png    the properties dialog of the first task, page by page
+#   <size>-18-properties-schedule.png
+#   <size>-19-properties-settings.png
+#
+# The task pictures (11-19) need root: the program then keeps its tasks in the crontab of the
+# throw-away account of the task tests (tests/tasks/crontab-stand-in.sh), never in root's own.
 #
 # Every picture is the whole screen; the folder is printed at the end (default
 # build/screenshots/<time>). Not part of the tests: it needs no assertion, it needs a person to
@@ -52,7 +64,7 @@ say "building in $BUILD"
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" --target vodrelle -j "${VOD_BUILD_JOBS:-2}"
+cmake --build "$BUILD" --target vodrelle task_tool -j "${VOD_BUILD_JOBS:-2}"
 mkdir -p "$OUT"
 
 # ------------------------------------------------------------------------------- servers, data
@@ -60,8 +72,16 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/vod-screenshots-XXXXXX")"
 # A folder of its own: the servers may run as other system users.
 SERVER_DIR="$(mktemp -d "${TMPDIR:-/tmp}/vod-screenshot-servers-XXXXXX")"
 XPIDS=()
+CRONTAB_STAND_IN="$ROOT/tests/tasks/crontab-stand-in.sh"
+TASKS=0
+if [ "$(id -u)" -eq 0 ] && id "${VOD_TEST_CRONTAB_ACCOUNT:-vodcron}" >/dev/null 2>&1; then
+  TASKS=1
+else
+  say "not root or no account vodcron: no pictures of the task windows"
+fi
 cleanup() {
   local rc=$?
+  [ "$TASKS" = 1 ] && "$CRONTAB_STAND_IN" -r >/dev/null 2>&1 || true
   for pid in "${XPIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   bash "$ROOT/scripts/servers.sh" stop "$SERVER_DIR" >/dev/null 2>&1 || true
   rm -rf "$WORK" "$SERVER_DIR"
@@ -150,8 +170,8 @@ for SIZE in $SIZES; do
   HOME_DIR="$WORK/home-$SIZE"
   mkdir -p "$HOME_DIR/config" "$HOME_DIR/runtime"
   chmod 700 "$HOME_DIR/runtime"
-  HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_RUNTIME_DIR="$HOME_DIR/runtime" \
-    QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/vodrelle-$SIZE.log" 2>&1 &
+  VOD_CRONTAB="$CRONTAB_STAND_IN" HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
+    XDG_RUNTIME_DIR="$HOME_DIR/runtime" QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/vodrelle-$SIZE.log" 2>&1 &
   APP=$!
   XPIDS+=($APP)
 
@@ -224,6 +244,58 @@ for SIZE in $SIZES; do
   shoot 10-rename-dialog
   key Escape
   pause 0.3
+  if [ "$TASKS" = 1 ]; then
+    # One task in the list beforehand, made the way the wizard makes it.
+    "$CRONTAB_STAND_IN" -r >/dev/null 2>&1 || true
+    VOD_CRONTAB="$CRONTAB_STAND_IN" HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
+      "$BUILD/tests/tasks/task_tool" "$PROGRAM" schedule "" "Quarterly report" "" \
+      "session=$HOME_DIR/report.uld" "$(date -d 'next month' +%Y-%m-01)T06:30"
+    # "Tools": Up wraps round to its last entry, "Scheduled Tasks".
+    key alt+t Up Return
+    wait_window "Task Scheduler"
+    pause 1
+    key ctrl+n
+    wait_window "Scheduled task wizard"
+    pause 1
+    shoot 11-wizard-custom-data
+    key Return
+    pause 0.5
+    type_text "Nightly export"
+    # "Perform this task:" comes next; two down is "Daily".
+    key Tab Down Down
+    pause 0.5
+    shoot 12-wizard-task-name
+    key Return
+    pause 0.5
+    # The hour of the start time takes the keys: two up is 02:00.
+    key Up Up
+    pause 0.5
+    shoot 13-wizard-trigger-details
+    key Return
+    pause 0.5
+    shoot 14-wizard-account-info
+    key Return
+    pause 0.5
+    shoot 15-wizard-finish
+    key Return
+    pause 1.5
+    shoot 16-task-list
+    # The first row, then its properties.
+    key Home Return
+    wait_window "Properties"
+    pause 1
+    shoot 17-properties-task
+    key ctrl+Tab
+    pause 0.5
+    shoot 18-properties-schedule
+    key ctrl+Tab
+    pause 0.5
+    shoot 19-properties-settings
+    key Escape
+    pause 0.5
+    key Escape
+    pause 0.5
+  fi
   key ctrl+q
   for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
   kill "$APP" 2>/dev/null || true

@@ -274,10 +274,14 @@ void TNewTaskWizard::ShowPage() {
   }
   loading_ = false;
   UpdateStates();
-  // The first control of the page takes the keys.
-  if (QWidget* first = pages_->currentWidget()->nextInFocusChain();
-      first && pages_->currentWidget()->isAncestorOf(first))
-    first->setFocus();
+  // The first control of the page that takes the Tab key takes the keys.
+  QWidget* shown = pages_->currentWidget();
+  for (QWidget* w = shown->nextInFocusChain(); w && w != shown && shown->isAncestorOf(w);
+       w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(shown) && w->isEnabled()) {
+      w->setFocus();
+      break;
+    }
 }
 
 void TNewTaskWizard::UpdateStates() {

@@ -68,6 +68,7 @@ TTaskListForm::TTaskListForm(TTaskScheduler& scheduler, TDialogFactory& dialogs,
   }
   Action(QStringLiteral("actRefresh")).setShortcut(QKeySequence::Refresh);
   Action(QStringLiteral("actDelete")).setShortcut(QKeySequence::Delete);
+  Action(QStringLiteral("actNewTask")).setShortcut(QKeySequence::New);
   for (const char* name : {"actProperties", "actRun", "actDelete", "", "actRefresh", "actNewTask"})
     if (*name)
       pmTask_->addAction(&Action(QString::fromLatin1(name)));
@@ -95,7 +96,12 @@ TTaskListForm::TTaskListForm(TTaskScheduler& scheduler, TDialogFactory& dialogs,
   lvTasks_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvTasks_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lvTasks_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  connect(lvTasks_, &QTreeWidget::itemActivated, this, [this] {
+  // A double-click or Return opens the row it is on, also when no row is selected yet.
+  connect(lvTasks_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    if (!item->isSelected()) {
+      lvTasks_->clearSelection();
+      item->setSelected(true);
+    }
     if (Selection().size() == 1) Execute("Properties");
   });
   connect(lvTasks_, &QTreeWidget::customContextMenuRequested, this,
@@ -155,7 +161,8 @@ void TTaskListForm::ShowRows() {
     if (selected.contains(item->text(0))) item->setSelected(true);
     if (item->text(0) == current) lvTasks_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
   }
-  for (int column = 0; column < lvTasks_->columnCount(); ++column) {
+  // The last column takes the rest of the width (sized too, it would need a scroll bar).
+  for (int column = 0; column + 1 < lvTasks_->columnCount(); ++column) {
     lvTasks_->resizeColumnToContents(column);
     lvTasks_->setColumnWidth(column, std::max(lvTasks_->columnWidth(column) + 12, 90));
   }

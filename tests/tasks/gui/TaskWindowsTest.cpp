@@ -606,8 +606,10 @@ void TaskWindowsTest::taskListMakesAndEditsTasksThroughItsDialogs() {
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Made here Properties"));
     Control<QPushButton>(dialog, "btnCancel").click();
   });
-  rows.topLevelItem(0)->setSelected(true);
+  // (Return on the current row opens it also while no row is selected.)
+  QVERIFY(rows.selectedItems().isEmpty());
   emit rows.itemActivated(rows.topLevelItem(0), 0);
+  QVERIFY(rows.topLevelItem(0)->isSelected());
   QCOMPARE(Q(CrontabText()), Q(before));
   // Saved, only that row is filled again; the account dialog comes on OK as the task does not
   // need a logged-on user.
