@@ -711,7 +711,8 @@ void MainWindowTest::aBusyConnectionDisablesWhatWouldTouchIt() {
 }  // namespace vod
 
 int main(int argc, char** argv) {
-  return vod::test::RunQtTestSuite<vod::MainWindowTest>(argc, argv);
+  return vod::test::RunQtTestSuite(argc, argv,
+                                   [] { return std::make_unique<vod::MainWindowTest>(); });
 }
 
 #include "MainWindowTest.moc"

@@ -936,7 +936,8 @@ void TaskWindowsTest::batchDialogOpensTheWizardForItsScript() {
 }  // namespace vod
 
 int main(int argc, char** argv) {
-  return vod::test::RunQtTestSuite<vod::TaskWindowsTest>(argc, argv);
+  return vod::test::RunQtTestSuite(argc, argv,
+                                   [] { return std::make_unique<vod::TaskWindowsTest>(); });
 }
 
 #include "TaskWindowsTest.moc"
