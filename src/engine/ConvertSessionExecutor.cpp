@@ -117,7 +117,7 @@ void TConvertSessionExecutor::Convert() {
   Report("Start Convert");
 
   int index = 0;
-  for (; index < ItemCount && !Stopped; ++index) {
+  for (; index < ItemCount && !Stopped && !StopRequested(); ++index) {
     const std::string at = std::to_string(index);
     std::string name;
     try {
@@ -163,6 +163,8 @@ void TConvertSessionExecutor::Convert() {
   }
 
   Stopped = false;
+  stopSignal_.store(false, std::memory_order_relaxed);
+  converter_->ClearStopRequest();
   Report("Total Convert Records: " + std::to_string(TotalRecords));
   Report("End Convert");
 
@@ -207,6 +209,11 @@ void TConvertSessionExecutor::ReportItemState(const std::string& state) {
   BatchOutputer->SetState(state);
   if (state != "Failed") BatchOutputer->SetItemRecords(converter_->Status().Converted);
   BatchOutputer->SetDestName(dest);
+}
+
+void TConvertSessionExecutor::RequestStop() {
+  stopSignal_.store(true, std::memory_order_relaxed);
+  converter_->RequestStop();
 }
 
 void TConvertSessionExecutor::Stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,6 +53,11 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // data folder for diagnosis. True unless an exception escaped the item loop.
   bool Execute() override;
   void Stop() override;
+  // Asks the run to end after the current row, from any thread (a window whose run goes on a
+  // thread of its own): writes nothing, takes effect between two rows, and holds for the items
+  // that would follow. The run that sees it ends as stopped and clears it.
+  void RequestStop();
+  bool StopRequested() const { return stopSignal_.load(std::memory_order_relaxed); }
   // The item loop.
   virtual void Convert();
 
@@ -76,6 +82,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void DumpRecentSession();
 
   std::unique_ptr<TGridDataConverter> converter_;
+  std::atomic<bool> stopSignal_{false};
 };
 
 // The path of the copy of the last session run in windowed mode: "recent." + the extension of

@@ -57,7 +57,7 @@ void TIterativeConverter::SkipItem() {
 }
 
 void TIterativeConverter::EndConvert() {
-  if (!StopRequested && !ReadFailed) status_.FixTotal();
+  if (!WasStopped() && !ReadFailed) status_.FixTotal();
   status_.Finish();
 }
 
@@ -80,7 +80,7 @@ void TIterativeConverter::Loop() {
 }
 
 bool TIterativeConverter::StopRuleHolds() {
-  if (StopRequested || ReadFailed) return true;
+  if (WasStopped() || ReadFailed) return true;
   if (MaxErrors > 0 && status_.Errors > MaxErrors) {
     status_.Message = "Maxinum error count (" + std::to_string(MaxErrors) + ") exceeded. ";
     GlobalLogger().Info(status_.Message);

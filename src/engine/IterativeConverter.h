@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,7 +26,12 @@ class TIterativeConverter {
   bool Execute();
   // Asks the loop to end before the next row.
   void Stop() { StopRequested = true; }
-  bool WasStopped() const { return StopRequested; }
+  // The same from another thread (a window whose run goes on a thread of its own). The request
+  // holds until ClearStopRequest, also across the items that start after it.
+  void RequestStop() { stopSignal_.store(true, std::memory_order_relaxed); }
+  void ClearStopRequest() { stopSignal_.store(false, std::memory_order_relaxed); }
+  bool StopSignalled() const { return stopSignal_.load(std::memory_order_relaxed); }
+  bool WasStopped() const { return StopRequested || StopSignalled(); }
 
   TConvertStatus& Status() { return status_; }
   const TConvertStatus& Status() const { return status_; }
@@ -90,6 +96,7 @@ class TIterativeConverter {
   void CountUnreadRows();
 
   TConvertStatus status_;
+  std::atomic<bool> stopSignal_{false};
 };
 
 }  // namespace vod

@@ -12,6 +12,7 @@
 #include "gui/GuiApplication.h"
 #include "gui/QtDialogFactory.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/WizardInstall.h"
 
 extern "C" __attribute__((visibility("default"))) int vodrelle_run_gui(vod::TBrannoc& app) {
   using namespace vod;
@@ -34,6 +35,8 @@ extern "C" __attribute__((visibility("default"))) int vodrelle_run_gui(vod::TBra
   int code = 0;
   {
     TMainForm form(app, dialogs);
+    // The wizards go before the main window (they hold its connections while open).
+    TWizardInstall wizards(form, dialogs);
     form.showMaximized();
     // For the start-up test: the window came up, the library and Qt work; close again.
     if (const char* quit = std::getenv("VOD_GUI_QUIT_AFTER_START"); quit && *quit == '1')
