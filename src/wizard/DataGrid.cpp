@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -169,23 +171,31 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   const TGridColumn& column = model_.Columns()[static_cast<std::size_t>(index.column())];
   if (column.Kind != TGridColumnKind::PickList)
     return QStyledItemDelegate::createEditor(parent, option, index);
+  if (column.Editable) {
+    // Free text; the entries of the list that match what is typed are offered below it.
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("edtCellEditor"));
+    auto* completer = new QCompleter(model_.PickList(index.column()), edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    edit->setCompleter(completer);
+    return edit;
+  }
   auto* combo = new QComboBox(parent);
   combo->setObjectName(QStringLiteral("cbbCellEditor"));
-  combo->setEditable(column.Editable);
   combo->addItems(model_.PickList(index.column()));
   // A choice from the list is taken at once.
-  connect(combo, &QComboBox::activated, this, [this, combo] {
-    emit const_cast<TGridDelegate*>(this)->commitData(combo);
-    emit const_cast<TGridDelegate*>(this)->closeEditor(combo);
+  auto* self = const_cast<TGridDelegate*>(this);
+  connect(combo, &QComboBox::activated, combo, [self, combo] {
+    emit self->commitData(combo);
+    emit self->closeEditor(combo);
   });
   return combo;
 }
 
 void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    const QString text = index.data(Qt::EditRole).toString();
-    combo->setCurrentIndex(combo->findText(text));
-    if (combo->isEditable()) combo->setEditText(text);
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);

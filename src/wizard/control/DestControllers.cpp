@@ -58,7 +58,8 @@ void TMongoCollectionDestController::CreateView() {
   auto& package = dynamic_cast<TMongoCollectionDestUIPackage&>(*UIPackage);
   auto view = std::make_unique<TMongoCollectionDestView>(package);
   view->RegisterEvent(*package.cbbDestCollection, "OnChange");
-  view->RegisterEvent(*package.cbbLoadType, "OnChange");
+  // The load type is no new destination: it is kept, and the field map stays as it is.
+  view->RegisterEvent(*package.cbbLoadType, "OnChange", [this] { SaveToModel(); });
   View = std::move(view);
 }
 
@@ -125,7 +126,8 @@ void TMongoCollectionsContainController::CreateView() {
   auto& package = dynamic_cast<TMongoCollectionsContainUIPackage&>(*UIPackage);
   auto view = std::make_unique<TMongoCollectionsContainView>(package);
   TMongoCollectionsContainView* v = view.get();
-  view->RegisterEvent(*package.rgConvertType, "OnClick");
+  // The load type is no new destination: the item and field maps stay as they are.
+  view->RegisterEvent(*package.rgConvertType, "OnClick", [this] { SaveToModel(); });
   TGridControl& grid = *package.grdCollectionList;
   grid.Event("OnButtonClick") = [v, &grid] {
     if (grid.EventRow >= 0) ShowMongoQuery(*v, grid.Cell(CollectionColumn, grid.EventRow));

@@ -66,6 +66,10 @@ bool TSourceSchemaView::Validate(TDataConvertView& view) const {
   return false;
 }
 
+bool TSourceSchemaView::Known() const {
+  return Contains(package_.cbbSourceSchema->Items(), Trim(package_.cbbSourceSchema->Text()));
+}
+
 std::string TSourceSchemaView::Schema() const {
   return package_.cbbSourceSchema->Visible() ? Trim(package_.cbbSourceSchema->Text()) : "";
 }
@@ -107,9 +111,17 @@ void TTableSourceController::CreateView() {
   auto view = std::make_unique<TTableSourceView>(package);
   TTableSourceView* v = view.get();
   View = std::move(view);
-  v->RegisterEvent(*package.Schema.cbbSourceSchema, "OnChange", [this] { SchemaChanged(); });
+  // A name being typed is read once it names a schema or table of the lists (or when the page
+  // is left): its first letters name none.
+  v->RegisterEvent(*package.Schema.cbbSourceSchema, "OnChange", [this, v] {
+    if (v->Schema.Known()) SchemaChanged();
+  });
   v->RegisterEvent(*package.Schema.chkShowViews, "OnClick", [this] { SchemaChanged(); });
-  v->RegisterEvent(*package.Table.cbbSourceTable, "OnChange");
+  v->RegisterEvent(*package.Table.cbbSourceTable, "OnChange", [this, v] {
+    TComboControl& table = *v->Parts().Table.cbbSourceTable;
+    pending_ = !Contains(table.Items(), Trim(table.Text()));
+    if (!pending_) v->Changed(&table);
+  });
   package.Table.btnShowSourceTableData->Event("OnClick") = [this, v] {
     const std::string table = Trim(v->Parts().Table.cbbSourceTable->Text());
     if (table.empty()) return;
@@ -117,6 +129,8 @@ void TTableSourceController::CreateView() {
     if (services.ShowSourceData)
       services.ShowSourceData(SourceDictionary().GetSelectAllSQL(v->Schema.Schema(), table));
   };
+  // A new page shows the schema the session starts with and its tables.
+  if (Model) LoadFromModel();
 }
 
 void TTableSourceController::ShowTables() {
@@ -155,6 +169,7 @@ void TTableSourceController::LoadFromModel() {
 }
 
 void TTableSourceController::SaveToModel() {
+  pending_ = false;
   TTableSourceOptions& options = Options();
   TTableSourceView& view = PageView();
   options.SetSchema(view.Schema.Schema());
@@ -337,7 +352,9 @@ void TSchemaChoiceController::CreateView() {
   auto view = std::make_unique<TSchemaChoiceView>(package);
   TSchemaChoiceView* v = view.get();
   View = std::move(view);
-  v->RegisterEvent(*package.Schema.cbbSourceSchema, "OnChange", [this] { SchemaChanged(); });
+  v->RegisterEvent(*package.Schema.cbbSourceSchema, "OnChange", [this, v] {
+    if (v->Schema.Known()) SchemaChanged();
+  });
   v->RegisterEvent(*package.Schema.chkShowViews, "OnClick", [this] { SchemaChanged(); });
   // Ticks are read when the page is left: ticking reads nothing from the databases.
   package.Items.btnSelectAll->Event("OnClick") = [v] { v->TickAll(true); };
@@ -350,7 +367,7 @@ void TSchemaChoiceController::CreateView() {
       services.ShowSourceData(SourceDictionary().GetSelectAllSQL(
           v->Schema.Schema(), grid.Cell(NameColumn, grid.EventRow)));
   };
-  v->ShowTables(Model ? Options().SchemaOptions().Tables : TStringList{});
+  if (Model) LoadFromModel();
 }
 
 void TSchemaChoiceController::SchemaChanged() {

@@ -28,6 +28,8 @@ class TSourceSchemaView {
   // A non-empty list with an empty text: "choice or input schema name", focus.
   bool Validate(TDataConvertView& view) const;
   std::string Schema() const;
+  // The text names a schema of the list.
+  bool Known() const;
   bool ShowViews() const;
 
  private:
@@ -54,10 +56,12 @@ class TTableSourceController : public TSourceController {
   void LoadFromModel() override;
   void SaveToModel() override;
   bool CanRefreshModel() const override;
+  bool HasPendingChanges() const override { return pending_; }
   TTableSourceOptions& Options() const;
 
  private:
   TTableSourceView& PageView() const { return static_cast<TTableSourceView&>(*View); }
+  bool pending_ = false;
   // A new schema or "Show Views": the table list of the page that follows is read again.
   void SchemaChanged();
   void ShowTables();

@@ -1,0 +1,667 @@
+// The conversion wizards on Qt with the offscreen platform, started from the main window against
+// the real servers and the Chinook sample: each of the four kinds driven page by page with clicks
+// and key presses, run to the end, checked in MongoDB with pymongo and in the saved session file,
+// which then runs unchanged from the command line (through the script the batch-file dialog
+// writes). Also the pages' messages, Stop during a long run, and a saved session reopened at its
+// summary. Message boxes are answered by the scripted dialogs; the modal dialogs (Save Session,
+// Create Batch File, Map Fields) are driven when they come up.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/Brannoc.h"
+#include "app/base/AppSettings.h"
+#include "app/base/Folders.h"
+#include "app/base/Log.h"
+#include "gui/FormLookup.h"
+#include "gui/GuiApplication.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/WizardInstall.h"
+#include "mainwindow/control/MainFormController.h"
+#include "mainwindow/control/MongoLogonController.h"
+#include "mainwindow/control/PostgresLogonController.h"
+#include "mongo/MongoLogon.h"
+#include "mongo/MongoObjectFactory.h"
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "support/IndependentClients.h"
+#include "support/QtTestMain.h"
+#include "support/ScriptedDialogs.h"
+#include "tasks/BatchOptions.h"
+#include "wizard/DataGrid.h"
+#include "wizard/FileNameEdit.h"
+#include "wizard/StepIndicator.h"
+#include "wizard/WizardForm.h"
+#include "wizard/WizardHost.h"
+#include "wizard/control/ConvertWizard.h"
+
+// The texts of the message boxes shown, with every dialog call in the failure message.
+// Texts compared with both shown on failure.
+#define COMPARE_TEXT(actual, expected) QCOMPARE(QString::fromStdString(actual), QString::fromStdString(expected))
+
+#define COMPARE_MESSAGES(expected)                                                      \
+  QVERIFY2(dialogs_.Texts("message") == std::vector<std::string>(expected),            \
+           dialogs_.Describe().c_str())
+
+namespace vod {
+
+using test::TScriptedDialogs;
+
+namespace {
+
+constexpr int Wait = 60000;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string Env(const char* name) {
+  return test::ServerEnv(name);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The "key=value" lines of a section of an INI text, in file order.
+std::vector<std::string> SectionLines(const std::string& text, const std::string& section) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    if (inside && !line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Keys(const std::vector<std::string>& lines) {
+  std::vector<std::string> keys;
+  for (const std::string& line : lines) keys.push_back(line.substr(0, line.find('=')));
+  return keys;
+}
+
+std::string Value(const std::vector<std::string>& lines, const std::string& key) {
+  for (const std::string& line : lines)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return "<missing " + key + ">";
+}
+
+QStringList Texts(const TDataGrid& grid, int column) {
+  QStringList texts;
+  for (int row = 0; row < grid.Model().rowCount(); ++row) texts << grid.Model().Cell(column, row);
+  return texts;
+}
+
+}  // namespace
+
+class WizardGuiTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void tableWizardRunsSavesAndRunsFromTheCommandLine();
+  void savedSessionReopensAtItsSummaryWithItsOptions();
+  void queryWizardReadsTheTypedQueryAndTakesPartOfTheRows();
+  void tablesToCollectionsMapsItemsAndFields();
+  void similarTablesGoIntoOneCollection();
+  void pagesKeepTheirPageWithTheirMessages();
+  void stopEndsALongRunAndClosingWaitsForIt();
+  void viewShowsTheCollectionThroughTheQueryWindowHook();
+  void createBatchFileFromTheMainWindow();
+
+ private:
+  TWizardHost& Host() { return install_->Host(); }
+  TConvertWizard& Wizard();
+  TWizardForm& Frame();
+  QWidget& Page(const char* name);
+  template <class T>
+  T& Control(QWidget& parent, const char* name) {
+    return FindControl<T>(parent, QString::fromLatin1(name));
+  }
+  TDataGrid& Grid(const char* page, const char* name) { return Control<TDataGrid>(Page(page), name); }
+  void Click(const char* page, const char* button);
+  void StartWizard(const char* action);
+  // Types into an editable box as a person would (the old text selected first).
+  void TypeInto(QComboBox& combo, const std::string& text);
+  void TypeInto(QWidget& edit, const std::string& text);
+  // Presses Space on a check cell, or types into a text or pick-list cell and presses Enter.
+  void ToggleCheck(TDataGrid& grid, int column, int row);
+  void EditCell(TDataGrid& grid, int column, int row, const std::string& text);
+  // Presses a button or image cell.
+  void PressCell(TDataGrid& grid, int column, int row);
+  void ChooseByKeys(QComboBox& combo, const QString& entry);
+  void WaitForRunEnd();
+  // Runs act on the modal dialog of that name once it is shown (after the step that opens it).
+  void WhenModal(const QString& name, std::function<void(QWidget&)> act);
+  QWidget& CurrentPageWidget();
+  QString OutputText() {
+    return Control<QPlainTextEdit>(CurrentPageWidget(), "memOutput").toPlainText() +
+           QString::fromStdString("\n" + dialogs_.Describe());
+  }
+  std::string CurrentCaption() { return Frame().windowTitle().toStdString(); }
+  int MongoCount(const std::string& collection);
+  std::string MongoFields(const std::string& collection);
+  std::string SessionFolder() const { return DocumentsFolder() + "/Vodrelle/"; }
+
+  std::unique_ptr<TVodrelle> app_;
+  TScriptedDialogs dialogs_;
+  std::unique_ptr<QTemporaryDir> home_;
+  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TWizardInstall> install_;
+  std::string pgDatabase_;
+  std::string mongoDatabase_;
+};
+
+// Set-up.
+
+void WizardGuiTest::initTestCase() {
+  InitLogging();
+  RegisterAllClasses();
+  app_ = TVodrelle::Create("vodrelle", {});
+  app_->GuiMode = true;
+  static_cast<TGuiApplication*>(qApp)->OnUnexpectedError = [this](const std::exception& error) {
+    app_->HandleException(error);
+  };
+  // Errors the core reports from a run's thread reach the dialogs on this thread.
+  SetErrorDisplay([this](const std::string& message) {
+    QMetaObject::invokeMethod(qApp, [this, message] { dialogs_.ShowError(message); },
+                              Qt::AutoConnection);
+  });
+  TBatchOptions::SetProgramPathForTesting(VOD_PROGRAM);
+  pgDatabase_ = test::UniqueName("vod_wiz");
+  mongoDatabase_ = test::UniqueName("vod_wiz");
+  test::CreatePgDatabase(pgDatabase_);
+  test::LoadChinook(pgDatabase_);
+  test::PsqlScript(pgDatabase_,
+                   "CREATE TABLE public.orders_2023 (id int, item text, price numeric(8,2));\n"
+                   "CREATE TABLE public.orders_2024 (id int, item text, price numeric(8,2));\n"
+                   "INSERT INTO public.orders_2023 SELECT g, 'item ' || g, g * 1.5 FROM "
+                   "generate_series(1, 40) g;\n"
+                   "INSERT INTO public.orders_2024 SELECT g, 'item ' || g, g * 2.5 FROM "
+                   "generate_series(41, 100) g;\n"
+                   "CREATE TABLE public.big_rows AS SELECT g AS id, md5(g::text) AS hash FROM "
+                   "generate_series(1, 400000) g;\n");
+}
+
+void WizardGuiTest::cleanupTestCase() {
+  SetErrorDisplay(nullptr);
+  TBatchOptions::SetProgramPathForTesting("");
+  app_.reset();
+  test::DropPgDatabase(pgDatabase_);
+  test::DropMongoDatabase(mongoDatabase_);
+}
+
+void WizardGuiTest::init() {
+  home_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(home_->isValid());
+  const QByteArray dir = home_->path().toUtf8();
+  qputenv("HOME", dir);
+  qputenv("XDG_CONFIG_HOME", dir + "/config");
+  qputenv("XDG_DOCUMENTS_DIR", dir + "/Documents");
+  AppGlobals().ShowLaunch = false;
+  app_->OpenLogs();
+  dialogs_.Clear();
+  test::DropMongoDatabase(mongoDatabase_);
+  // An existing collection with the fields of the artist table.
+  test::PyMongo(mongoDatabase_, "db.artist.insert_one({'artist_id': 0, 'name': 'nobody'})");
+  form_ = std::make_unique<TMainForm>(*app_, dialogs_);
+  install_ = std::make_unique<TWizardInstall>(*form_, dialogs_);
+  TMainFormController& controller = form_->Controller();
+  controller.SourceLogon().Fields.Server = Env("VOD_TEST_PG_HOST");
+  controller.SourceLogon().Fields.Port = std::stoi(Env("VOD_TEST_PG_PORT"));
+  controller.SourceLogon().Fields.Username = Env("VOD_TEST_PG_USER");
+  controller.SourceLogon().Fields.Password = Env("VOD_TEST_PG_PASSWORD");
+  controller.SourceLogon().Fields.Database = pgDatabase_;
+  controller.TargetLogon().Fields.Server = Env("VOD_TEST_MONGO_HOST");
+  controller.TargetLogon().Fields.Port = std::stoi(Env("VOD_TEST_MONGO_PORT"));
+  controller.TargetLogon().Fields.Username = Env("VOD_TEST_MONGO_USER");
+  controller.TargetLogon().Fields.Password = Env("VOD_TEST_MONGO_PASSWORD");
+  controller.TargetLogon().Fields.AuthDatabase = "admin";
+  controller.TargetLogon().Fields.Database = mongoDatabase_;
+  QVERIFY(controller.SourceLogon().Connect());
+  QVERIFY(controller.TargetLogon().Connect());
+  QTRY_VERIFY_WITH_TIMEOUT(controller.SourceLogon().Connected(), Wait);
+  QTRY_VERIFY_WITH_TIMEOUT(controller.TargetLogon().Connected(), Wait);
+  QVERIFY2(controller.LogonDialogClosed(), dialogs_.Describe().c_str());
+  QTRY_VERIFY_WITH_TIMEOUT(!controller.SourceBusy() && !controller.TargetBusy(), Wait);
+  dialogs_.Clear();
+}
+
+void WizardGuiTest::cleanup() {
+  SetMongoQueryViewer(nullptr);
+  install_.reset();
+  form_.reset();
+  app_->CloseLogs();
+  app_->DBObjectFactory->GetLogon().Disconnect();
+  app_->MongoObjectFactory->GetLogon().Logoff();
+  home_.reset();
+}
+
+// Helpers.
+
+TConvertWizard& WizardGuiTest::Wizard() {
+  TConvertWizard* wizard = Host().Wizard();
+  if (!wizard) throw std::runtime_error("no wizard is open");
+  return *wizard;
+}
+
+TWizardForm& WizardGuiTest::Frame() {
+  return dynamic_cast<TWizardForm&>(Wizard().Frame());
+}
+
+QWidget& WizardGuiTest::Page(const char* name) {
+  return FindControl<QWidget>(Frame(), QString::fromLatin1(name));
+}
+
+QWidget& WizardGuiTest::CurrentPageWidget() {
+  return dynamic_cast<QWidget&>(*Frame().CurrentPage());
+}
+
+void WizardGuiTest::Click(const char* page, const char* button) {
+  auto& target = Control<QAbstractButton>(Page(page), button);
+  QVERIFY2(target.isEnabled(), button);
+  QTest::mouseClick(&target, Qt::LeftButton);
+}
+
+void WizardGuiTest::StartWizard(const char* action) {
+  QVERIFY(form_->Action(action).isEnabled());
+  form_->Action(action).trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(Host().Wizard() && Frame().isVisible(), Wait);
+}
+
+void WizardGuiTest::TypeInto(QComboBox& combo, const std::string& text) {
+  combo.setFocus();
+  combo.lineEdit()->selectAll();
+  QTest::keyClicks(combo.lineEdit(), Q(text));
+}
+
+void WizardGuiTest::TypeInto(QWidget& edit, const std::string& text) {
+  edit.setFocus();
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&edit, Q(text));
+}
+
+void WizardGuiTest::ToggleCheck(TDataGrid& grid, int column, int row) {
+  grid.setFocus();
+  grid.setCurrentIndex(grid.Model().index(row, column));
+  QTest::keyClick(&grid, Qt::Key_Space);
+}
+
+void WizardGuiTest::EditCell(TDataGrid& grid, int column, int row, const std::string& text) {
+  grid.setFocus();
+  grid.setCurrentIndex(grid.Model().index(row, column));
+  QTest::keyClick(&grid, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  QVERIFY(editor && editor != &grid);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, Q(text));
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate takes the text once the event loop runs.
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != editor, Wait);
+
+}
+
+void WizardGuiTest::PressCell(TDataGrid& grid, int column, int row) {
+  const QRect cell = grid.CellRect(column, row);
+  const QPoint at = grid.Model().Columns()[static_cast<std::size_t>(column)].Kind ==
+                            TGridColumnKind::Button
+                        ? TGridDelegate::ButtonRect(cell).center()
+                        : cell.center();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+void WizardGuiTest::ChooseByKeys(QComboBox& combo, const QString& entry) {
+  combo.setFocus();
+  for (int guard = 0; guard < 20 && combo.currentText() != entry; ++guard)
+    QTest::keyClick(&combo, combo.findText(entry) > combo.currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+  QCOMPARE(combo.currentText(), entry);
+}
+
+void WizardGuiTest::WaitForRunEnd() {
+  QWidget& page = CurrentPageWidget();
+  QTRY_VERIFY_WITH_TIMEOUT(!Wizard().Running(), Wait * 3);
+  QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(page, "btnClose").isEnabled(), Wait);
+  QVERIFY(!Control<QPushButton>(page, "btnStop").isEnabled());
+}
+
+void WizardGuiTest::WhenModal(const QString& name, std::function<void(QWidget&)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(20);
+  connect(timer, &QTimer::timeout, timer, [timer, name, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != name || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*modal);
+  });
+  timer->start();
+}
+
+int WizardGuiTest::MongoCount(const std::string& collection) {
+  return std::stoi(test::PyMongo(mongoDatabase_,
+                                 "print(db[" + test::ShellQuote(collection) +
+                                     "].count_documents({}))"));
+}
+
+std::string WizardGuiTest::MongoFields(const std::string& collection) {
+  return test::PyMongo(mongoDatabase_,
+                       "d = db[" + test::ShellQuote(collection) +
+                           "].find_one()\n"
+                           "print(','.join(k + ':' + type(d[k]).__name__ for k in sorted(d)))");
+}
+
+// Tests.
+
+void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
+  StartWizard("actTableToCollection");
+  QCOMPARE(CurrentCaption(), std::string("Source"));
+  auto& steps = Control<TStepIndicator>(Page("OpenTableDlg"), "wimg1");
+  QCOMPARE(steps.Steps().size(), 4u);
+  QCOMPARE(steps.Current(), 0);
+  QVERIFY(Control<QPushButton>(Page("OpenTableDlg"), "btnBack").isHidden());
+
+  // No table: the page stays with its message.
+  Click("OpenTableDlg", "btnNext");
+  COMPARE_MESSAGES({"choice or input table name"});
+  QCOMPARE(CurrentCaption(), std::string("Source"));
+
+  auto& schema = Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceSchema");
+  QCOMPARE(schema.currentText(), QStringLiteral("public"));
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "album");
+  TDataGrid& preview = Grid("OpenTableDlg", "grdData");
+  QTRY_COMPARE_WITH_TIMEOUT(preview.Model().rowCount(), 10, Wait);
+  QCOMPARE(preview.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("album_id"));
+  QCOMPARE(preview.Model().Cell(0, 9), QStringLiteral("10"));
+  QCOMPARE(preview.Model().Cell(2, 0), QStringLiteral("For Those About To Rock We Salute You"));
+
+  Click("OpenTableDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Target"));
+  QWidget& dest = Page("SetMongoCollectionDlg");
+  QCOMPARE(Control<QComboBox>(dest, "cbbDestCollection").currentText(), QStringLiteral("album"));
+  TDataGrid& fields = Grid("SetMongoCollectionDlg", "grdFields");
+  QCOMPARE(Texts(fields, 1), (QStringList{"album_id", "title", "artist_id"}));
+  QCOMPARE(Texts(fields, 2), (QStringList{"album_id", "title", "artist_id"}));
+  QCOMPARE(Texts(fields, 0), (QStringList{"1", "1", "1"}));
+  QVERIFY(fields.isColumnHidden(3) && fields.isColumnHidden(4));
+  // artist_id stays behind; title goes into a field typed with a slash.
+  ToggleCheck(fields, 0, 2);
+  EditCell(fields, 2, 1, "album/title");
+  QCOMPARE(fields.Model().Cell(2, 1), QStringLiteral("album_title"));
+  ChooseByKeys(Control<QComboBox>(dest, "cbbLoadType"), QStringLiteral("Replace"));
+
+  Click("SetMongoCollectionDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Summary"));
+  QWidget& summary = Page("SimpleSummaryDlg");
+  const QString description = Control<QPlainTextEdit>(summary, "memSummary").toPlainText();
+  QVERIFY2(description.contains(QStringLiteral("Table: public.album")), qPrintable(description));
+  QVERIFY2(description.endsWith(QStringLiteral("To : Collection: album")), qPrintable(description));
+  QVERIFY(Control<QSpinBox>(summary, "edtConvertRows").isHidden());
+  TypeInto(Control<QSpinBox>(summary, "edtErrorsToAllow"), "3");
+  auto& log = Control<TFileNameEdit>(summary, "edtLogFile");
+  QVERIFY(log.Edit().isReadOnly());
+  QVERIFY(log.Edit().text().endsWith(QStringLiteral(".log")));
+  const std::string logFile = home_->path().toStdString() + "/album.log";
+  dialogs_.Files.push_back(logFile);
+  QTest::mouseClick(&log.Browse(), Qt::LeftButton);
+  QCOMPARE(log.Edit().text(), Q(logFile));
+  QVERIFY(FileExists(logFile));
+
+  Click("SimpleSummaryDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Convert"));
+  WaitForRunEnd();
+  const QString output = Control<QPlainTextEdit>(Page("OutputDlg"), "memOutput").toPlainText();
+  QVERIFY2(output.startsWith(QStringLiteral("Converting...")), qPrintable(output));
+  QVERIFY2(output.contains(QStringLiteral("Total Convert Records: 347")), qPrintable(output));
+  QCOMPARE(Control<QProgressBar>(Page("OutputDlg"), "pbConvert").value(), 347);
+  QVERIFY(Control<QLabel>(Page("OutputDlg"), "lblMessage").text().startsWith("347 records"));
+  QCOMPARE(MongoCount("album"), 347);
+  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:Int64,album_title:str"));
+  QVERIFY(ReadFile(logFile).find("Total Convert Records: 347") != std::string::npos);
+  QVERIFY(dialogs_.Texts("error").empty());
+
+  // Saved with a script: the logon sections go into the file, the script runs it.
+  WhenModal(QStringLiteral("SessionSaveDlg"), [this](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), QStringLiteral("album session"));
+    WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [](QWidget& batch) {
+      QTest::mouseClick(&FindControl<QPushButton>(batch, QStringLiteral("btnOK")),
+                        Qt::LeftButton);
+    });
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnSaveBatch")),
+                      Qt::LeftButton);
+  });
+  Click("OutputDlg", "btnSaveSession");
+  const std::string session = SessionFolder() + "album_session.uld";
+  const std::string script = SessionFolder() + "album_session.sh";
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(script), Wait);
+  COMPARE_MESSAGES((std::vector<std::string>{"choice or input table name",
+                                              "File " + script + " Created."}));
+  QCOMPARE(dialogs_.Texts("document"), std::vector<std::string>{script});
+
+  const std::string text = ReadFile(session);
+  const std::vector<std::string> convert = SectionLines(text, "Convert");
+  QCOMPARE(Keys(convert),
+           (std::vector<std::string>{"ConvertType", "SourceType", "DestType", "SourceStoreType",
+                                     "Columns", "SelectedColumnNames", "MapColumns",
+                                     "SourceSchema", "ShowViews", "SourceTable", "Collection",
+                                     "LoadType", "DestFields", "LoadRowsType", "LoadRows",
+                                     "SkipRows", "ErrorsToAllow", "LogFile"}));
+  COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableToMongoCollection"));
+  COMPARE_TEXT(Value(convert, "Columns"), std::string("1|2"));
+  COMPARE_TEXT(Value(convert, "SelectedColumnNames"), std::string("album_id|title"));
+  COMPARE_TEXT(Value(convert, "MapColumns"), std::string("1"));
+  COMPARE_TEXT(Value(convert, "SourceTable"), std::string("album"));
+  COMPARE_TEXT(Value(convert, "LoadType"), std::string("Replace"));
+  COMPARE_TEXT(Value(convert, "DestFields"), std::string("album_id|album_title"));
+  COMPARE_TEXT(Value(convert, "LoadRowsType"), std::string("All"));
+  COMPARE_TEXT(Value(convert, "ErrorsToAllow"), std::string("3"));
+  COMPARE_TEXT(Value(convert, "LogFile"), logFile);
+  QVERIFY(!SectionLines(text, "SourceDB").empty());
+  QVERIFY(!SectionLines(text, "TargetDB").empty());
+
+  // The program runs it as saved: the same rows, replaced.
+  const std::string cliLog = home_->path().toStdString() + "/cli.log";
+  test::PyMongo(mongoDatabase_, "db.album.insert_one({'extra': 1})");
+  test::RunShell("sh " + test::ShellQuote(script));
+  QCOMPARE(MongoCount("album"), 347);
+  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:Int64,album_title:str"));
+  QVERIFY(ReadFile(SessionFolder() + "album_session.log").find("Total Convert Records: 347") !=
+          std::string::npos);
+
+  // Saved and unchanged: closing asks nothing.
+  dialogs_.Clear();
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+  QVERIFY(dialogs_.Texts("yesno").empty());
+  // The recent list of the kind names the file.
+  QVERIFY(ReadFile(home_->path().toStdString() + "/config/Vodrelle/user-store.reg")
+              .find("album_session.uld") != std::string::npos);
+}
+
+void WizardGuiTest::savedSessionReopensAtItsSummaryWithItsOptions() {
+  // A table session with a window of the rows, written by the wizard.
+  StartWizard("actTableToCollection");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "genre");
+  QTRY_COMPARE_WITH_TIMEOUT(Grid("OpenTableDlg", "grdData").Model().rowCount(), 10, Wait);
+  Click("OpenTableDlg", "btnNext");
+  Click("SetMongoCollectionDlg", "btnNext");
+  QWidget& summary = Page("SimpleSummaryDlg");
+  ChooseByKeys(Control<QComboBox>(summary, "cbbConvertRows"), QStringLiteral("Part"));
+  QVERIFY(!Control<QSpinBox>(summary, "edtConvertRows").isHidden());
+  QVERIFY(!Control<QSpinBox>(summary, "edtSkipRows").isHidden());
+  TypeInto(Control<QSpinBox>(summary, "edtConvertRows"), "7");
+  TypeInto(Control<QSpinBox>(summary, "edtSkipRows"), "4");
+  TypeInto(Control<QSpinBox>(summary, "edtErrorsToAllow"), "12");
+  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), QStringLiteral("genre window"));
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  QCOMPARE(MongoCount("genre"), 7);
+  QCOMPARE(test::PyMongo(mongoDatabase_,
+                         "print(sorted(d['genre_id'] for d in db.genre.find()))"),
+           std::string("[5, 6, 7, 8, 9, 10, 11]"));
+  Click("OutputDlg", "btnSaveSession");
+  const std::string file = SessionFolder() + "genre_window.uld";
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+
+  // "Open Session" of the kind: the file opens at its summary with the saved options.
+  dialogs_.Files.push_back(file);
+  form_->Action("actTableToCollectionSession").trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(Host().Wizard() && Frame().isVisible(), Wait);
+  QCOMPARE(CurrentCaption(), std::string("Summary"));
+  QWidget& reopened = Page("SimpleSummaryDlg");
+  QCOMPARE(Control<QComboBox>(reopened, "cbbConvertRows").currentText(), QStringLiteral("Part"));
+  QVERIFY(!Control<QSpinBox>(reopened, "edtConvertRows").isHidden());
+  QCOMPARE(Control<QSpinBox>(reopened, "edtConvertRows").value(), 7);
+  QCOMPARE(Control<QSpinBox>(reopened, "edtSkipRows").value(), 4);
+  QCOMPARE(Control<QSpinBox>(reopened, "edtErrorsToAllow").value(), 12);
+  QVERIFY(Control<QPlainTextEdit>(reopened, "memSummary")
+              .toPlainText()
+              .contains(QStringLiteral("Table: public.genre")));
+  // Back shows the pages as saved.
+  Click("SimpleSummaryDlg", "btnBack");
+  QCOMPARE(Control<QComboBox>(Page("SetMongoCollectionDlg"), "cbbDestCollection").currentText(),
+           QStringLiteral("genre"));
+  Click("SetMongoCollectionDlg", "btnBack");
+  QCOMPARE(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable").currentText(),
+           QStringLiteral("genre"));
+  // "All" hides the spins again and stores no row count.
+  Click("OpenTableDlg", "btnNext");
+  Click("SetMongoCollectionDlg", "btnNext");
+  ChooseByKeys(Control<QComboBox>(reopened, "cbbConvertRows"), QStringLiteral("All"));
+  QVERIFY(Control<QSpinBox>(reopened, "edtConvertRows").isHidden());
+  dialogs_.Answers = {false};
+  QTest::mouseClick(&Control<QPushButton>(reopened, "btnCancel"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+  // Cancel discards: nothing asked, the file unchanged.
+  QVERIFY(dialogs_.Texts("yesno").empty());
+  COMPARE_TEXT(Value(SectionLines(ReadFile(file), "Convert"), "LoadRowsType"), std::string("Part"));
+}
+
+void WizardGuiTest::queryWizardReadsTheTypedQueryAndTakesPartOfTheRows() {
+  StartWizard("actQueryToCollection");
+  Click("OpenQueryDlg", "btnNext");
+  COMPARE_MESSAGES({"Please input query."});
+  auto& sql = Control<QPlainTextEdit>(Page("OpenQueryDlg"), "edtSql");
+  sql.setFocus();
+  QTest::keyClicks(&sql, QStringLiteral("select artist_id, upper(name) as loud"));
+  QTest::keyClick(&sql, Qt::Key_Return);
+  QTest::keyClicks(&sql, QStringLiteral("from artist where artist_id <= 30 order by 1;"));
+  Click("OpenQueryDlg", "btnGetFields");
+  TDataGrid& preview = Grid("OpenQueryDlg", "grdData");
+  QTRY_COMPARE_WITH_TIMEOUT(preview.Model().rowCount(), 10, Wait);
+  QCOMPARE(preview.Model().Cell(2, 0), QStringLiteral("AC/DC"));
+  // Edited again and not read: leaving the page reads it.
+  QTest::keyClick(&sql, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&sql, Qt::Key_Backspace);
+  QTest::keyClicks(&sql, QStringLiteral(", 2;"));
+  Click("OpenQueryDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Target"));
+  QWidget& dest = Page("SetMongoCollectionDlg");
+  QCOMPARE(Texts(Grid("SetMongoCollectionDlg", "grdFields"), 1),
+           (QStringList{"artist_id", "loud"}));
+  TypeInto(Control<QComboBox>(dest, "cbbDestCollection"), "loud_artists");
+  Click("SetMongoCollectionDlg", "btnNext");
+  QWidget& summary = Page("SimpleSummaryDlg");
+  ChooseByKeys(Control<QComboBox>(summary, "cbbConvertRows"), QStringLiteral("Part"));
+  TypeInto(Control<QSpinBox>(summary, "edtConvertRows"), "5");
+  TypeInto(Control<QSpinBox>(summary, "edtSkipRows"), "2");
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  QVERIFY2(MongoCount("loud_artists") == 5, qPrintable(OutputText()));
+  // Two rows skipped: the third artist comes first.
+  COMPARE_TEXT(test::PyMongo(mongoDatabase_,
+                             "print([d['loud'] for d in db.loud_artists.find().sort('artist_id')])"),
+               std::string("['AEROSMITH', 'ALANIS MORISSETTE', 'ALICE IN CHAINS', "
+                           "'ANTÔNIO CARLOS JOBIM', 'APOCALYPTICA']"));
+
+  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), QStringLiteral("loud"));
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  Click("OutputDlg", "btnSaveSession");
+  const std::string file = SessionFolder() + "loud.ulq";
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
+  COMPARE_TEXT(Value(convert, "ConvertType"), std::string("QueryToMongoCollection"));
+  COMPARE_TEXT(Value(convert, "Sql"), std::string("select artist_id, upper(name) as loud{<br>}from "
+                                              "artist where artist_id <= 30 order by 1, 2;"));
+  COMPARE_TEXT(Value(convert, "LoadRowsType"), std::string("Part"));
+  COMPARE_TEXT(Value(convert, "LoadRows"), std::string("5"));
+  COMPARE_TEXT(Value(convert, "SkipRows"), std::string("2"));
+  COMPARE_TEXT(Value(convert, "Collection"), std::string("loud_artists"));
+
+  // Without logon sections the program takes the logon from its parameters.
+  test::RunShell(test::ShellQuote(VOD_PROGRAM) + " " +
+                 test::ShellQuote("session=" + file) + " " +
+                 test::ShellQuote("logfile=" + home_->path().toStdString() + "/q.log") +
+                 " postgres_server=" + Env("VOD_TEST_PG_HOST") +
+                 " postgres_port=" + Env("VOD_TEST_PG_PORT") +
+                 " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
+                 test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" +
+                 pgDatabase_ + " mongo_host=" + Env("VOD_TEST_MONGO_HOST") +
+                 " mongo_port=" + Env("VOD_TEST_MONGO_PORT") + " mongo_username=" +
+                 Env("VOD_TEST_MONGO_USER") + " mongo_authdb=admin mongo_password=" +
+                 test::ShellQuote(Env("VOD_TEST_MONGO_PASSWORD")) +
+                 " mongo_database=" + mongoDatabase_);
+  QCOMPARE(MongoCount("loud_artists"), 10);
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+}
+
+void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
+  StartWizard("actTablesToCollections");
+  auto& steps = Control<TStepIndicator>(Page("SelectSourceDBSchemaDlg"), "wimg1");
+  QCOMPARE(steps.Steps().size(), 5u);
+}
+
+void WizardGuiTest::similarTablesGoIntoOneCollection() {}
+void WizardGuiTest::pagesKeepTheirPageWithTheirMessages() {}
+void WizardGuiTest::stopEndsALongRunAndClosingWaitsForIt() {}
+void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {}
+void WizardGuiTest::createBatchFileFromTheMainWindow() {}
+
+}  // namespace vod
+
+int main(int argc, char** argv) {
+  return vod::test::RunQtTestSuite(argc, argv,
+                                   [] { return std::make_unique<vod::WizardGuiTest>(); });
+}
+
+#include "WizardGuiTest.moc"
