@@ -54,10 +54,11 @@
 
 // The texts of the message boxes shown, with every dialog call in the failure message.
 // Texts compared with both shown on failure.
-#define COMPARE_TEXT(actual, expected) QCOMPARE(QString::fromStdString(actual), QString::fromStdString(expected))
+#define COMPARE_TEXT(actual, expected) \
+  QCOMPARE(QString::fromStdString(actual), QString::fromStdString(expected))
 
-#define COMPARE_MESSAGES(expected)                                                      \
-  QVERIFY2(dialogs_.Texts("message") == std::vector<std::string>(expected),            \
+#define COMPARE_MESSAGES(expected)                                          \
+  QVERIFY2(dialogs_.Texts("message") == std::vector<std::string>(expected), \
            dialogs_.Describe().c_str())
 
 namespace vod {
@@ -147,7 +148,9 @@ class WizardGuiTest : public QObject {
   T& Control(QWidget& parent, const char* name) {
     return FindControl<T>(parent, QString::fromLatin1(name));
   }
-  TDataGrid& Grid(const char* page, const char* name) { return Control<TDataGrid>(Page(page), name); }
+  TDataGrid& Grid(const char* page, const char* name) {
+    return Control<TDataGrid>(Page(page), name);
+  }
   void Click(const char* page, const char* button);
   void StartWizard(const char* action);
   // Types into an editable box as a person would (the old text selected first).
@@ -160,6 +163,8 @@ class WizardGuiTest : public QObject {
   void PressCell(TDataGrid& grid, int column, int row);
   void ChooseByKeys(QComboBox& combo, const QString& entry);
   void WaitForRunEnd();
+  // "Select None", then ticks the rows of these names (in a list of tables).
+  void TickOnly(TDataGrid& grid, const QStringList& names);
   // Runs act on the modal dialog of that name once it is shown (after the step that opens it).
   void WhenModal(const QString& name, std::function<void(QWidget&)> act);
   QWidget& CurrentPageWidget();
@@ -193,8 +198,8 @@ void WizardGuiTest::initTestCase() {
   };
   // Errors the core reports from a run's thread reach the dialogs on this thread.
   SetErrorDisplay([this](const std::string& message) {
-    QMetaObject::invokeMethod(qApp, [this, message] { dialogs_.ShowError(message); },
-                              Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        qApp, [this, message] { dialogs_.ShowError(message); }, Qt::AutoConnection);
   });
   TBatchOptions::SetProgramPathForTesting(VOD_PROGRAM);
   pgDatabase_ = test::UniqueName("vod_wiz");
@@ -323,26 +328,27 @@ void WizardGuiTest::EditCell(TDataGrid& grid, int column, int row, const std::st
   QWidget* editor = QApplication::focusWidget();
   QVERIFY(editor && editor != &grid);
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Delete);
   QTest::keyClicks(editor, Q(text));
   QTest::keyClick(editor, Qt::Key_Return);
   // The delegate takes the text once the event loop runs.
   QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != editor, Wait);
-
 }
 
 void WizardGuiTest::PressCell(TDataGrid& grid, int column, int row) {
   const QRect cell = grid.CellRect(column, row);
-  const QPoint at = grid.Model().Columns()[static_cast<std::size_t>(column)].Kind ==
-                            TGridColumnKind::Button
-                        ? TGridDelegate::ButtonRect(cell).center()
-                        : cell.center();
+  const QPoint at =
+      grid.Model().Columns()[static_cast<std::size_t>(column)].Kind == TGridColumnKind::Button
+          ? TGridDelegate::ButtonRect(cell).center()
+          : cell.center();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
 }
 
 void WizardGuiTest::ChooseByKeys(QComboBox& combo, const QString& entry) {
   combo.setFocus();
   for (int guard = 0; guard < 20 && combo.currentText() != entry; ++guard)
-    QTest::keyClick(&combo, combo.findText(entry) > combo.currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(&combo,
+                    combo.findText(entry) > combo.currentIndex() ? Qt::Key_Down : Qt::Key_Up);
   QCOMPARE(combo.currentText(), entry);
 }
 
@@ -367,9 +373,8 @@ void WizardGuiTest::WhenModal(const QString& name, std::function<void(QWidget&)>
 }
 
 int WizardGuiTest::MongoCount(const std::string& collection) {
-  return std::stoi(test::PyMongo(mongoDatabase_,
-                                 "print(db[" + test::ShellQuote(collection) +
-                                     "].count_documents({}))"));
+  return std::stoi(test::PyMongo(
+      mongoDatabase_, "print(db[" + test::ShellQuote(collection) + "].count_documents({}))"));
 }
 
 std::string WizardGuiTest::MongoFields(const std::string& collection) {
@@ -454,8 +459,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
     auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
     QTest::keyClicks(&edit.Edit(), QStringLiteral("album session"));
     WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [](QWidget& batch) {
-      QTest::mouseClick(&FindControl<QPushButton>(batch, QStringLiteral("btnOK")),
-                        Qt::LeftButton);
+      QTest::mouseClick(&FindControl<QPushButton>(batch, QStringLiteral("btnOK")), Qt::LeftButton);
     });
     QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnSaveBatch")),
                       Qt::LeftButton);
@@ -464,18 +468,17 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   const std::string session = SessionFolder() + "album_session.uld";
   const std::string script = SessionFolder() + "album_session.sh";
   QTRY_VERIFY_WITH_TIMEOUT(FileExists(script), Wait);
-  COMPARE_MESSAGES((std::vector<std::string>{"choice or input table name",
-                                              "File " + script + " Created."}));
+  COMPARE_MESSAGES(
+      (std::vector<std::string>{"choice or input table name", "File " + script + " Created."}));
   QCOMPARE(dialogs_.Texts("document"), std::vector<std::string>{script});
 
   const std::string text = ReadFile(session);
   const std::vector<std::string> convert = SectionLines(text, "Convert");
-  QCOMPARE(Keys(convert),
-           (std::vector<std::string>{"ConvertType", "SourceType", "DestType", "SourceStoreType",
-                                     "Columns", "SelectedColumnNames", "MapColumns",
-                                     "SourceSchema", "ShowViews", "SourceTable", "Collection",
-                                     "LoadType", "DestFields", "LoadRowsType", "LoadRows",
-                                     "SkipRows", "ErrorsToAllow", "LogFile"}));
+  QCOMPARE(Keys(convert), (std::vector<std::string>{
+                              "ConvertType", "SourceType", "DestType", "SourceStoreType", "Columns",
+                              "SelectedColumnNames", "MapColumns", "SourceSchema", "ShowViews",
+                              "SourceTable", "Collection", "LoadType", "DestFields", "LoadRowsType",
+                              "LoadRows", "SkipRows", "ErrorsToAllow", "LogFile"}));
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableToMongoCollection"));
   COMPARE_TEXT(Value(convert, "Columns"), std::string("1|2"));
   COMPARE_TEXT(Value(convert, "SelectedColumnNames"), std::string("album_id|title"));
@@ -530,8 +533,7 @@ void WizardGuiTest::savedSessionReopensAtItsSummaryWithItsOptions() {
   Click("SimpleSummaryDlg", "btnNext");
   WaitForRunEnd();
   QCOMPARE(MongoCount("genre"), 7);
-  QCOMPARE(test::PyMongo(mongoDatabase_,
-                         "print(sorted(d['genre_id'] for d in db.genre.find()))"),
+  QCOMPARE(test::PyMongo(mongoDatabase_, "print(sorted(d['genre_id'] for d in db.genre.find()))"),
            std::string("[5, 6, 7, 8, 9, 10, 11]"));
   Click("OutputDlg", "btnSaveSession");
   const std::string file = SessionFolder() + "genre_window.uld";
@@ -605,10 +607,11 @@ void WizardGuiTest::queryWizardReadsTheTypedQueryAndTakesPartOfTheRows() {
   WaitForRunEnd();
   QVERIFY2(MongoCount("loud_artists") == 5, qPrintable(OutputText()));
   // Two rows skipped: the third artist comes first.
-  COMPARE_TEXT(test::PyMongo(mongoDatabase_,
-                             "print([d['loud'] for d in db.loud_artists.find().sort('artist_id')])"),
-               std::string("['AEROSMITH', 'ALANIS MORISSETTE', 'ALICE IN CHAINS', "
-                           "'ANTÔNIO CARLOS JOBIM', 'APOCALYPTICA']"));
+  COMPARE_TEXT(
+      test::PyMongo(mongoDatabase_,
+                    "print([d['loud'] for d in db.loud_artists.find().sort('artist_id')])"),
+      std::string("['AEROSMITH', 'ALANIS MORISSETTE', 'ALICE IN CHAINS', "
+                  "'ANTÔNIO CARLOS JOBIM', 'APOCALYPTICA']"));
 
   WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
     auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
@@ -621,41 +624,333 @@ void WizardGuiTest::queryWizardReadsTheTypedQueryAndTakesPartOfTheRows() {
   const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("QueryToMongoCollection"));
   COMPARE_TEXT(Value(convert, "Sql"), std::string("select artist_id, upper(name) as loud{<br>}from "
-                                              "artist where artist_id <= 30 order by 1, 2;"));
+                                                  "artist where artist_id <= 30 order by 1, 2;"));
   COMPARE_TEXT(Value(convert, "LoadRowsType"), std::string("Part"));
   COMPARE_TEXT(Value(convert, "LoadRows"), std::string("5"));
   COMPARE_TEXT(Value(convert, "SkipRows"), std::string("2"));
   COMPARE_TEXT(Value(convert, "Collection"), std::string("loud_artists"));
 
   // Without logon sections the program takes the logon from its parameters.
-  test::RunShell(test::ShellQuote(VOD_PROGRAM) + " " +
-                 test::ShellQuote("session=" + file) + " " +
-                 test::ShellQuote("logfile=" + home_->path().toStdString() + "/q.log") +
-                 " postgres_server=" + Env("VOD_TEST_PG_HOST") +
-                 " postgres_port=" + Env("VOD_TEST_PG_PORT") +
-                 " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
-                 test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" +
-                 pgDatabase_ + " mongo_host=" + Env("VOD_TEST_MONGO_HOST") +
-                 " mongo_port=" + Env("VOD_TEST_MONGO_PORT") + " mongo_username=" +
-                 Env("VOD_TEST_MONGO_USER") + " mongo_authdb=admin mongo_password=" +
-                 test::ShellQuote(Env("VOD_TEST_MONGO_PASSWORD")) +
-                 " mongo_database=" + mongoDatabase_);
+  test::RunShell(
+      test::ShellQuote(VOD_PROGRAM) + " " + test::ShellQuote("session=" + file) + " " +
+      test::ShellQuote("logfile=" + home_->path().toStdString() + "/q.log") +
+      " postgres_server=" + Env("VOD_TEST_PG_HOST") + " postgres_port=" + Env("VOD_TEST_PG_PORT") +
+      " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
+      test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" + pgDatabase_ +
+      " mongo_host=" + Env("VOD_TEST_MONGO_HOST") + " mongo_port=" + Env("VOD_TEST_MONGO_PORT") +
+      " mongo_username=" + Env("VOD_TEST_MONGO_USER") + " mongo_authdb=admin mongo_password=" +
+      test::ShellQuote(Env("VOD_TEST_MONGO_PASSWORD")) + " mongo_database=" + mongoDatabase_);
   QCOMPARE(MongoCount("loud_artists"), 10);
   Click("OutputDlg", "btnClose");
   QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
 }
 
-void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
-  StartWizard("actTablesToCollections");
-  auto& steps = Control<TStepIndicator>(Page("SelectSourceDBSchemaDlg"), "wimg1");
-  QCOMPARE(steps.Steps().size(), 5u);
+void WizardGuiTest::TickOnly(TDataGrid& grid, const QStringList& names) {
+  QTest::mouseClick(&Control<QPushButton>(*grid.parentWidget(), "btnSelectNone"), Qt::LeftButton);
+  for (int row = 0; row < grid.Model().rowCount(); ++row)
+    if (names.contains(grid.Model().Cell(1, row))) ToggleCheck(grid, 0, row);
+  QStringList ticked;
+  for (int row = 0; row < grid.Model().rowCount(); ++row)
+    if (grid.Model().Cell(0, row) == QStringLiteral("1")) ticked << grid.Model().Cell(1, row);
+  QCOMPARE(ticked, names);
 }
 
-void WizardGuiTest::similarTablesGoIntoOneCollection() {}
-void WizardGuiTest::pagesKeepTheirPageWithTheirMessages() {}
-void WizardGuiTest::stopEndsALongRunAndClosingWaitsForIt() {}
-void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {}
-void WizardGuiTest::createBatchFileFromTheMainWindow() {}
+void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
+  StartWizard("actTablesToCollections");
+  QCOMPARE(CurrentCaption(), std::string("Open Source"));
+  auto& steps = Control<TStepIndicator>(Page("SelectSourceDBSchemaDlg"), "wimg1");
+  QCOMPARE(steps.Steps().size(), 5u);
+  QVERIFY(!Page("SelectSourceDBSchemaDlg").findChild<QPushButton*>(QStringLiteral("btnBack")));
+  TDataGrid& tables = Grid("SelectSourceDBSchemaDlg", "grdTableList");
+  QVERIFY(Texts(tables, 1).contains(QStringLiteral("album")));
+  QCOMPARE(Texts(tables, 0).count(QStringLiteral("1")), tables.Model().rowCount());
+  TickOnly(tables, {"album", "artist", "genre"});
+  Click("SelectSourceDBSchemaDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Target"));
+  QWidget& dest = Page("DestMongoCollectionListDlg");
+  QCOMPARE(Texts(Grid("DestMongoCollectionListDlg", "grdCollectionList"), 0),
+           QStringList{"artist"});
+  QVERIFY(Control<QRadioButton>(dest, "rbReplace").isChecked());
+  Click("DestMongoCollectionListDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Map"));
+
+  TDataGrid& items = Grid("ItemMapDlg", "grdTables");
+  QCOMPARE(Texts(items, 1), (QStringList{"album", "artist", "genre"}));
+  QCOMPARE(Texts(items, 2), (QStringList{"To Be Created", "artist", "To Be Created"}));
+  QVERIFY(items.isColumnHidden(0) && items.isColumnHidden(4) && items.isColumnHidden(5));
+  // A table without a collection has no fields to map yet.
+  PressCell(items, 3, 0);
+  COMPARE_MESSAGES({"You need choice a destination item before config fields."});
+  // The artist table keeps its id only.
+  bool mapped = false;
+  WhenModal(QStringLiteral("MapFieldsDlg"), [this, &mapped](QWidget& dialog) {
+    auto& fields = FindControl<TDataGrid>(dialog, QStringLiteral("grdFields"));
+    mapped = Texts(fields, 1) == QStringList{"artist_id", "name"} &&
+             Texts(fields, 2) == QStringList{"artist_id", "name"} &&
+             fields.Model().PickList(2) == QStringList{"artist_id", "name"};
+    ToggleCheck(fields, 0, 1);
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  PressCell(items, 3, 1);
+  QVERIFY(mapped);
+
+  Click("ItemMapDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Summary"));
+  Click("SimpleSummaryDlg", "btnNext");
+  QCOMPARE(Control<QPushButton>(Page("OutputAllDlg"), "btnView").text(),
+           QStringLiteral("View Last"));
+  WaitForRunEnd();
+  QVERIFY2(OutputText().contains(QStringLiteral("Total Convert Records: 647")),
+           qPrintable(OutputText()));
+  QCOMPARE(MongoCount("album"), 347);
+  QCOMPARE(MongoCount("artist"), 275);
+  QCOMPARE(MongoCount("genre"), 25);
+  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:Int64"));
+  COMPARE_TEXT(MongoFields("album"),
+               std::string("_id:ObjectId,album_id:Int64,artist_id:Int64,title:str"));
+  // The results are in the item map's grid; the collections made show by their names.
+  QVERIFY(!items.isColumnHidden(4) && !items.isColumnHidden(5));
+  QCOMPARE(Texts(items, 4), (QStringList{"Success", "Success", "Success"}));
+  QCOMPARE(Texts(items, 5), (QStringList{"347", "275", "25"}));
+  QCOMPARE(Texts(items, 2), (QStringList{"album", "artist", "genre"}));
+
+  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), QStringLiteral("three tables"));
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  Click("OutputAllDlg", "btnSaveSession");
+  const std::string file = SessionFolder() + "three_tables.ula";
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
+  COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableSetToMongoCollectionSet"));
+  COMPARE_TEXT(Value(convert, "SelectedItems"), std::string("album,artist,genre"));
+  COMPARE_TEXT(Value(convert, "LoadType"), std::string("Replace"));
+  COMPARE_TEXT(Value(convert, "CollectionMaps"),
+               std::string("-1;album;album|-1;artist;artist|-1;genre;genre"));
+  const std::string maps = Value(convert, "FieldsMaps");
+  QVERIFY2(maps.find("artist=-1;artist_id;artist_id;;0|0;name;;;0") != std::string::npos,
+           maps.c_str());
+
+  // The program runs the saved file: the same documents again (Replace).
+  test::PyMongo(mongoDatabase_, "db.artist.insert_one({'stale': 1})");
+  test::RunShell(
+      test::ShellQuote(VOD_PROGRAM) + " " + test::ShellQuote("session=" + file) + " " +
+      test::ShellQuote("logfile=" + home_->path().toStdString() + "/a.log") +
+      " postgres_server=" + Env("VOD_TEST_PG_HOST") + " postgres_port=" + Env("VOD_TEST_PG_PORT") +
+      " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
+      test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" + pgDatabase_ +
+      " mongo_host=" + Env("VOD_TEST_MONGO_HOST") + " mongo_port=" + Env("VOD_TEST_MONGO_PORT") +
+      " mongo_username=" + Env("VOD_TEST_MONGO_USER") + " mongo_authdb=admin mongo_password=" +
+      test::ShellQuote(Env("VOD_TEST_MONGO_PASSWORD")) + " mongo_database=" + mongoDatabase_);
+  QCOMPARE(MongoCount("artist"), 275);
+  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:Int64"));
+  QCOMPARE(MongoCount("album"), 347);
+  Click("OutputAllDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+}
+
+void WizardGuiTest::similarTablesGoIntoOneCollection() {
+  StartWizard("actTablesToCollection");
+  QCOMPARE(Control<TStepIndicator>(Page("SelectSourceDBSchemaDlg"), "wimg1").Steps().size(), 4u);
+  TickOnly(Grid("SelectSourceDBSchemaDlg", "grdTableList"), {"orders_2023", "orders_2024"});
+  Click("SelectSourceDBSchemaDlg", "btnNext");
+  QWidget& dest = Page("SetMongoCollectionDlg");
+  QCOMPARE(Control<QComboBox>(dest, "cbbDestCollection").currentText(),
+           QStringLiteral("orders_2023"));
+  QCOMPARE(Texts(Grid("SetMongoCollectionDlg", "grdFields"), 1),
+           (QStringList{"id", "item", "price"}));
+  TypeInto(Control<QComboBox>(dest, "cbbDestCollection"), "orders");
+  QCOMPARE(Texts(Grid("SetMongoCollectionDlg", "grdFields"), 2),
+           (QStringList{"id", "item", "price"}));
+  Click("SetMongoCollectionDlg", "btnNext");
+  QVERIFY(Control<QPlainTextEdit>(Page("SimpleSummaryDlg"), "memSummary")
+              .toPlainText()
+              .endsWith(QStringLiteral("To : Collection: orders")));
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  QCOMPARE(MongoCount("orders"), 100);
+  COMPARE_TEXT(MongoFields("orders"), std::string("_id:ObjectId,id:Int64,item:str,price:float"));
+  QWidget& output = Page("OutputAllDlg");
+  QCOMPARE(Control<QProgressBar>(output, "pbBatch").value(), 2);
+  QVERIFY2(OutputText().contains(QStringLiteral("Succeeded 2 tables")), qPrintable(OutputText()));
+
+  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), QStringLiteral("orders"));
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  Click("OutputAllDlg", "btnSaveSession");
+  const std::string file = SessionFolder() + "orders.uls";
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
+  COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableSetToMongoCollection"));
+  COMPARE_TEXT(Value(convert, "SelectedItems"), std::string("orders_2023,orders_2024"));
+  COMPARE_TEXT(Value(convert, "Collection"), std::string("orders"));
+  Click("OutputAllDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+
+  // Opened again, at its summary, and run again (Append).
+  dialogs_.Files.push_back(file);
+  form_->Action("actTablesToCollectionSession").trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(Host().Wizard() && Frame().isVisible(), Wait);
+  QCOMPARE(CurrentCaption(), std::string("Summary"));
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  QCOMPARE(MongoCount("orders"), 200);
+  dialogs_.Answers = {false};
+  Click("OutputAllDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+}
+
+void WizardGuiTest::pagesKeepTheirPageWithTheirMessages() {
+  StartWizard("actTablesToCollection");
+  QTest::mouseClick(&Control<QPushButton>(Page("SelectSourceDBSchemaDlg"), "btnSelectNone"),
+                    Qt::LeftButton);
+  Click("SelectSourceDBSchemaDlg", "btnNext");
+  COMPARE_MESSAGES({"Please select items."});
+  QCOMPARE(CurrentCaption(), std::string("Open Source"));
+  Click("SelectSourceDBSchemaDlg", "btnCancel");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+
+  dialogs_.Clear();
+  StartWizard("actTableToCollection");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "no_such_table");
+  Click("OpenTableDlg", "btnNext");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "album");
+  Click("OpenTableDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Target"));
+  QWidget& dest = Page("SetMongoCollectionDlg");
+  TDataGrid& fields = Grid("SetMongoCollectionDlg", "grdFields");
+  Control<QComboBox>(dest, "cbbDestCollection").lineEdit()->clear();
+  Click("SetMongoCollectionDlg", "btnNext");
+  TypeInto(Control<QComboBox>(dest, "cbbDestCollection"), "checked");
+  QTest::mouseClick(&Control<QPushButton>(dest, "btnSelectNone"), Qt::LeftButton);
+  Click("SetMongoCollectionDlg", "btnNext");
+  QTest::mouseClick(&Control<QPushButton>(dest, "btnSelectAll"), Qt::LeftButton);
+  EditCell(fields, 2, 2, "album_id");
+  Click("SetMongoCollectionDlg", "btnNext");
+  QCOMPARE(fields.currentIndex().row(), 2);
+  EditCell(fields, 2, 1, "");
+  Click("SetMongoCollectionDlg", "btnNext");
+  QCOMPARE(fields.currentIndex().row(), 1);
+  COMPARE_MESSAGES((std::vector<std::string>{
+      "Source DB Table: \"no_such_table\" not exists.", "Input collection name",
+      "please select table fields.", "field #3 should not same as field #1 please change it.",
+      "please config field #2"}));
+  QCOMPARE(CurrentCaption(), std::string("Target"));
+  EditCell(fields, 2, 1, "title");
+  EditCell(fields, 2, 2, "artist_id");
+  Click("SetMongoCollectionDlg", "btnNext");
+  QCOMPARE(CurrentCaption(), std::string("Summary"));
+
+  // A log file that cannot be made is refused and the edit emptied.
+  dialogs_.Clear();
+  auto& log = Control<TFileNameEdit>(Page("SimpleSummaryDlg"), "edtLogFile");
+  dialogs_.Files.push_back(std::string("/proc/no-such-folder/x.log"));
+  QTest::mouseClick(&log.Browse(), Qt::LeftButton);
+  COMPARE_MESSAGES(
+      {"Can not create log file \"/proc/no-such-folder/x.log\": No such file or "
+       "directory, please select another file."});
+  QVERIFY(log.Edit().text().isEmpty());
+  // Cancel on any page ends the wizard, asking nothing.
+  Click("SimpleSummaryDlg", "btnBack");
+  Click("SetMongoCollectionDlg", "btnCancel");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+  QVERIFY(dialogs_.Texts("yesno").empty());
+  QCOMPARE(MongoCount("checked"), 0);
+}
+
+void WizardGuiTest::stopEndsALongRunAndClosingWaitsForIt() {
+  StartWizard("actTableToCollection");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "big_rows");
+  Click("OpenTableDlg", "btnNext");
+  Click("SetMongoCollectionDlg", "btnNext");
+  Click("SimpleSummaryDlg", "btnNext");
+  QWidget& output = Page("OutputDlg");
+  auto& bar = Control<QProgressBar>(output, "pbConvert");
+  QTRY_VERIFY_WITH_TIMEOUT(bar.value() > 0, Wait);
+  QCOMPARE(bar.maximum(), 400000);
+  // While it runs only Stop works, and the window does not close.
+  for (const char* name : {"btnBack", "btnClose", "btnSaveSession", "btnView"})
+    QVERIFY2(!Control<QPushButton>(output, name).isEnabled(), name);
+  Frame().close();
+  QVERIFY(Frame().isVisible());
+  QVERIFY(Wizard().Running());
+  Click("OutputDlg", "btnStop");
+  QVERIFY(Control<QPlainTextEdit>(output, "memOutput").toPlainText().contains("Stopped"));
+  QVERIFY(Control<QPushButton>(output, "btnClose").isEnabled());
+  QVERIFY(!Control<QPushButton>(output, "btnStop").isEnabled());
+  // Close during the last row: the wizard closes once the run has ended (after the question).
+  dialogs_.Answers = {false};
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+  QCOMPARE(dialogs_.Texts("yesno").size(), 1u);
+  QVERIFY(dialogs_.Texts("yesno")[0].rfind("Save changed session now?", 0) == 0);
+  const int stored = MongoCount("big_rows");
+  QVERIFY2(stored > 0 && stored < 400000, std::to_string(stored).c_str());
+}
+
+void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {
+  // Without a query window "View" says so.
+  StartWizard("actTableToCollection");
+  auto& view = Control<QPushButton>(Page("OutputDlg"), "btnView");
+  QVERIFY(!view.isEnabled());
+  QCOMPARE(view.toolTip(), QString::fromLatin1(NotAvailableYetText));
+  Click("OpenTableDlg", "btnCancel");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+
+  std::vector<std::string> shown;
+  SetMongoQueryViewer([&shown](const std::string& text) { shown.push_back(text); });
+  StartWizard("actTableToCollection");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "media_type");
+  Click("OpenTableDlg", "btnNext");
+  Click("SetMongoCollectionDlg", "btnNext");
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  Click("OutputDlg", "btnView");
+  QCOMPARE(shown, std::vector<std::string>{"db.media_type.find()"});
+  dialogs_.Answers = {false};
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+}
+
+void WizardGuiTest::createBatchFileFromTheMainWindow() {
+  const std::string session = home_->path().toStdString() + "/plain.uld";
+  {
+    std::ofstream out(session, std::ios::binary);
+    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
+           "Collection=genre_copy\r\n";
+  }
+  bool checked = false;
+  WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [this, &checked, session](QWidget& dialog) {
+    const QString source =
+        FindControl<QLabel>(dialog, QStringLiteral("lblSourceDBOptionString")).text();
+    checked = FindControl<QLabel>(dialog, QStringLiteral("lblSourceDBType"))
+                  .text()
+                  .endsWith(QStringLiteral(" (Source DB)")) &&
+              source.contains(QStringLiteral("******")) &&
+              !source.contains(Q(Env("VOD_TEST_PG_PASSWORD"))) &&
+              !FindControl<QPushButton>(dialog, QStringLiteral("btnScheduleTask")).isEnabled();
+    auto& ok = FindControl<QPushButton>(dialog, QStringLiteral("btnOK"));
+    QTest::mouseClick(&ok, Qt::LeftButton);
+    dialogs_.Files.push_back(session);
+    QTest::mouseClick(
+        &FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile")).Browse(),
+        Qt::LeftButton);
+    QTest::mouseClick(&ok, Qt::LeftButton);
+  });
+  QVERIFY(form_->Action("actCreateBatchFile").isEnabled());
+  form_->Action("actCreateBatchFile").trigger();
+  QVERIFY(checked);
+  const std::string script = home_->path().toStdString() + "/plain.sh";
+  COMPARE_MESSAGES((
+      std::vector<std::string>{"Please enter sessoin file name.", "File " + script + " Created."}));
+  const std::string text = ReadFile(session);
+  QVERIFY(!SectionLines(text, "SourceDB").empty() && !SectionLines(text, "TargetDB").empty());
+  test::RunShell("sh " + test::ShellQuote(script));
+  QCOMPARE(MongoCount("genre_copy"), 25);
+}
 
 }  // namespace vod
 
