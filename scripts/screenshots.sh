@@ -29,6 +29,25 @@
 #   <size>-17-properties-task.png    the properties dialog of the first task, page by page
 #   <size>-18-properties-schedule.png
 #   <size>-19-properties-settings.png
+#   <size>-20-table-source.png       table wizard: the table "album" chosen, its first rows
+#   <size>-21-view-data.png          "View Data" on that table
+#   <size>-22-table-target.png       the collection with the field map
+#   <size>-23-table-summary.png      the summary with the rows, errors and log file options
+#   <size>-24-table-output.png       the output page after the run
+#   <size>-25-save-dialog.png        "Save Session" with a name typed
+#   <size>-26-batch-dialog.png       "Create Batch File" after "Save & Make Batch File"
+#   <size>-27-query-source.png       query wizard: a join typed and shown
+#   <size>-28-query-target.png       its collection and field map
+#   <size>-29-tables-source.png      tables-to-collections wizard: the tables of the schema
+#   <size>-30-tables-target.png      the collections of the database and the import type
+#   <size>-31-tables-map.png         the item map: tables, their collections, "Fields"
+#   <size>-32-map-fields.png         "Map Fields" for one table
+#   <size>-33-tables-summary.png     the summary
+#   <size>-34-tables-output.png      the output page after the run
+#   <size>-35-tables-map-results.png the item map with each table's result
+#   <size>-36-similar-source.png     similar-tables wizard: two tables ticked
+#   <size>-37-similar-target.png     their one collection with the field map
+#   <size>-38-similar-output.png     the output page after the run, with the tables' progress
 #
 # The task pictures (11-19) need root: the program then keeps its tasks in the crontab of the
 # throw-away account of the task tests (tests/tasks/crontab-stand-in.sh), never in root's own.
@@ -296,6 +315,142 @@ for SIZE in $SIZES; do
     key Escape
     pause 0.5
   fi
+
+  # ----------------------------------------------------------------------------- the wizards
+  # The File menu opens on its first wizard; the wizard windows are titled by their steps.
+  open_wizard() {
+    key alt+f
+    pause 0.5
+    local n
+    for n in $(seq "$1"); do key Down; done
+    key Return
+  }
+  # Table into collection: the table box has the keys when the page opens.
+  open_wizard 0
+  wait_window "^Source$"
+  pause 1
+  type_text "album"
+  pause 2
+  shoot 20-table-source
+  key alt+d
+  wait_window "^View Data$"
+  pause 1.5
+  shoot 21-view-data
+  key Escape
+  pause 0.5
+  key alt+n
+  wait_window "^Target$"
+  pause 1.5
+  shoot 22-table-target
+  key alt+n
+  wait_window "^Summary$"
+  pause 1
+  shoot 23-table-summary
+  key alt+n
+  wait_window "^Convert$"
+  pause 4
+  shoot 24-table-output
+  key alt+s
+  wait_window "^Save Session$"
+  pause 0.5
+  type_text "album session"
+  pause 0.5
+  shoot 25-save-dialog
+  key alt+b
+  wait_window "^Create Batch File$"
+  pause 1
+  shoot 26-batch-dialog
+  key Return
+  # "File ... Created.", then the script in the desktop's editor (or why it cannot be).
+  pause 1.5
+  key Return
+  pause 1.5
+  key Escape
+  pause 0.5
+  key alt+c
+  pause 1.5
+
+  # Query into collection.
+  open_wizard 1
+  wait_window "^Source$"
+  pause 1
+  type_text "select al.title, ar.name as artist, count(t.track_id) as tracks"
+  key Return
+  type_text "from album al join artist ar using (artist_id) join track t using (album_id)"
+  key Return
+  type_text "group by 1, 2 order by 3 desc"
+  key alt+d
+  pause 2.5
+  shoot 27-query-source
+  key alt+n
+  wait_window "^Target$"
+  pause 1.5
+  shoot 28-query-target
+  key Escape
+  pause 1
+
+  # Tables into collections: every table has a collection of its name here.
+  open_wizard 2
+  wait_window "^Open Source$"
+  pause 1.5
+  shoot 29-tables-source
+  key alt+n
+  wait_window "^Target$"
+  pause 1.5
+  shoot 30-tables-target
+  key alt+n
+  wait_window "^Map$"
+  pause 3
+  shoot 31-tables-map
+  # The "Fields" cell of the first table (Space presses it).
+  key Down Home Right Right space
+  wait_window "^Map Fields$"
+  pause 1.5
+  shoot 32-map-fields
+  key Escape
+  pause 0.5
+  key alt+n
+  wait_window "^Summary$"
+  pause 1
+  shoot 33-tables-summary
+  key alt+n
+  wait_window "^Convert$"
+  pause 8
+  shoot 34-tables-output
+  key alt+b
+  pause 0.5
+  key alt+b
+  wait_window "^Map$"
+  pause 1
+  shoot 35-tables-map-results
+  key Escape
+  pause 1
+
+  # Similar tables into one collection: two of them ticked.
+  open_wizard 3
+  wait_window "^Open Source$"
+  pause 1.5
+  key alt+e
+  pause 0.3
+  key Down Home Down Down space Down space
+  pause 0.5
+  shoot 36-similar-source
+  key alt+n
+  wait_window "^Target$"
+  pause 1.5
+  shoot 37-similar-target
+  key alt+n
+  wait_window "^Summary$"
+  pause 1
+  key alt+n
+  wait_window "^Convert$"
+  pause 4
+  shoot 38-similar-output
+  key alt+c
+  pause 1
+  # "Save changed session now?": No.
+  key Escape
+  pause 1
   key ctrl+q
   for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
   kill "$APP" 2>/dev/null || true

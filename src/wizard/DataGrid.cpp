@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -242,8 +243,16 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 bool TGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
   const TGridColumnKind kind = model_.Columns()[static_cast<std::size_t>(index.column())].Kind;
-  if ((kind == TGridColumnKind::Button || kind == TGridColumnKind::Image) &&
-      event->type() == QEvent::MouseButtonRelease) {
+  const bool pressable = kind == TGridColumnKind::Button || kind == TGridColumnKind::Image;
+  // Space (or F2) on such a cell presses it too.
+  if (pressable && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space || key == Qt::Key_F2) {
+      emit ButtonClicked(index.column(), index.row());
+      return true;
+    }
+  }
+  if (pressable && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const bool hit = kind == TGridColumnKind::Image ||
                      ButtonRect(option.rect).contains(mouse->position().toPoint());

@@ -78,6 +78,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent)
   form->setColumnStretch(5, 1);
   Content().addWidget(options);
   AddNavigation();
+  setFocusProxy(rows);
   if (auto* next = findChild<QPushButton*>(QStringLiteral("btnNext"))) {
     next->setToolTip(QStringLiteral("Run the conversion"));
     next->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -97,6 +98,7 @@ TOutputDlg::TOutputDlg(QWidget* parent, bool batch)
   output->setFont(mono);
   layout->addWidget(output, 1);
   Content().addWidget(box, 1);
+  setFocusProxy(output);
 
   const auto addProgress = [this](const char* bar, const char* message, const char* notify,
                                   const char* percent, const QString& title) {
@@ -118,14 +120,14 @@ TOutputDlg::TOutputDlg(QWidget* parent, bool batch)
                 QStringLiteral("Items"));
   addProgress("pbConvert", "lblMessage", "lblNotify", "lblPercent", QStringLiteral("Rows"));
 
-  AddButton("btnBack", QStringLiteral("Back"))
+  AddButton("btnBack", QStringLiteral("&Back"))
       ->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-  AddButton("btnStop", QStringLiteral("Stop"))
+  AddButton("btnStop", QStringLiteral("S&top"))
       ->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  AddButton("btnSaveSession", QStringLiteral("Save Session"))
+  AddButton("btnSaveSession", QStringLiteral("&Save Session"))
       ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-  AddButton("btnView", QStringLiteral("View"));
-  AddButton("btnClose", QStringLiteral("Close"))
+  AddButton("btnView", QStringLiteral("&View"));
+  AddButton("btnClose", QStringLiteral("&Close"))
       ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 

@@ -35,7 +35,7 @@ TSessionSaveDlg::TSessionSaveDlg(TSessionSaveRequest& request, TDialogFactory& d
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);
-  auto* batch = new QPushButton(QStringLiteral("Save && Make Batch File"), this);
+  auto* batch = new QPushButton(QStringLiteral("Save && Make &Batch File"), this);
   batch->setObjectName(QStringLiteral("btnSaveBatch"));
   batch->setAutoDefault(false);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -57,7 +57,7 @@ TOpenTableDlg::TOpenTableDlg(QWidget* parent)
   grid->addWidget(NewShowViews(box), 0, 2);
   grid->addWidget(NewCaption(box, QStringLiteral("&Table"), table, "lblSourceTable"), 1, 0);
   grid->addWidget(table, 1, 1);
-  QPushButton* viewData = NewButton(box, "btnShowSourceTableData", QStringLiteral("View Data"));
+  QPushButton* viewData = NewButton(box, "btnShowSourceTableData", QStringLiteral("View &Data"));
   viewData->setIcon(AppIcon(TIconKind::Table));
   viewData->setToolTip(QStringLiteral("All rows of the table"));
   grid->addWidget(viewData, 1, 2);
@@ -65,6 +65,7 @@ TOpenTableDlg::TOpenTableDlg(QWidget* parent)
   Content().addWidget(box);
   AddPreview(this, Content());
   AddNavigation();
+  setFocusProxy(table);
 }
 
 TOpenQueryDlg::TOpenQueryDlg(QWidget* parent)
@@ -98,7 +99,7 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent)
   layout->addWidget(sql, 1);
   auto* fields = new QHBoxLayout;
   fields->addStretch(1);
-  QPushButton* show = NewButton(box, "btnGetFields", QStringLiteral("Show Data"));
+  QPushButton* show = NewButton(box, "btnGetFields", QStringLiteral("Show &Data"));
   fields->addWidget(show);
   layout->addLayout(fields);
   connect(wrap, &QToolButton::toggled, sql, [sql](bool on) {
@@ -107,6 +108,7 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent)
   Content().addWidget(box, 1);
   AddPreview(this, Content());
   AddNavigation();
+  setFocusProxy(sql);
 }
 
 TSelectSourceDBSchemaDlg::TSelectSourceDBSchemaDlg(QWidget* parent)
@@ -120,10 +122,12 @@ TSelectSourceDBSchemaDlg::TSelectSourceDBSchemaDlg(QWidget* parent)
   Content().addLayout(top);
   auto* box = new QGroupBox(QStringLiteral("Tables"), this);
   auto* layout = new QVBoxLayout(box);
-  layout->addWidget(NewGrid(box, "grdTableList"), 1);
+  TDataGrid* list = NewGrid(box, "grdTableList");
+  layout->addWidget(list, 1);
   layout->addLayout(NewSelectButtons(box));
   Content().addWidget(box, 1);
   AddNavigation(false);
+  setFocusProxy(list);
 }
 
 }  // namespace vod

@@ -34,14 +34,17 @@ TSetMongoCollectionDlg::TSetMongoCollectionDlg(QWidget* parent)
   layout->addLayout(NewSelectButtons(map));
   Content().addWidget(map, 1);
   AddNavigation();
+  setFocusProxy(collection);
 }
 
 TDestMongoCollectionListDlg::TDestMongoCollectionListDlg(QWidget* parent)
     : TQtWizardPage(QStringLiteral("DestMongoCollectionListDlg"), parent) {
   auto* box = new QGroupBox(QStringLiteral("Collections of the target database"), this);
   auto* layout = new QVBoxLayout(box);
-  layout->addWidget(NewGrid(box, "grdCollectionList"), 1);
+  TDataGrid* list = NewGrid(box, "grdCollectionList");
+  layout->addWidget(list, 1);
   Content().addWidget(box, 1);
+  setFocusProxy(list);
   auto* group = new QGroupBox(QStringLiteral("Import Type"), this);
   group->setObjectName(QStringLiteral("rgConvertType"));
   auto* radios = new QHBoxLayout(group);
@@ -58,10 +61,12 @@ TDestMongoCollectionListDlg::TDestMongoCollectionListDlg(QWidget* parent)
 TItemMapDlg::TItemMapDlg(QWidget* parent) : TQtWizardPage(QStringLiteral("ItemMapDlg"), parent) {
   auto* box = new QGroupBox(QStringLiteral("Tables and their collections"), this);
   auto* layout = new QVBoxLayout(box);
-  layout->addWidget(NewGrid(box, "grdTables"), 1);
+  TDataGrid* grid = NewGrid(box, "grdTables");
+  layout->addWidget(grid, 1);
   layout->addLayout(NewSelectButtons(box));
   Content().addWidget(box, 1);
   AddNavigation();
+  setFocusProxy(grid);
 }
 
 }  // namespace vod

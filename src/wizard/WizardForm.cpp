@@ -46,10 +46,8 @@ void TWizardForm::ShowPage(TPage& page, const std::string& caption) {
     if (known != &page) continue;
     stack_->setCurrentWidget(widget);
     setWindowTitle(QString::fromStdString(caption));
-    // The first control of the page takes the keys.
+    // The page's main control takes the keys (the page's focus proxy).
     widget->setFocus();
-    if (QWidget* next = widget->nextInFocusChain(); next && widget->isAncestorOf(next))
-      next->setFocus();
   }
 }
 

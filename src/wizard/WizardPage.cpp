@@ -78,10 +78,10 @@ QPushButton* TQtWizardPage::AddButton(const char* name, const QString& caption, 
 
 void TQtWizardPage::AddNavigation(bool back) {
   if (back) {
-    QPushButton* button = AddButton("btnBack", QStringLiteral("Back"));
+    QPushButton* button = AddButton("btnBack", QStringLiteral("&Back"));
     button->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   }
-  QPushButton* next = AddButton("btnNext", QStringLiteral("Next"));
+  QPushButton* next = AddButton("btnNext", QStringLiteral("&Next"));
   next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   next->setDefault(true);
   buttons_->addSpacing(12);
@@ -110,8 +110,8 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 QHBoxLayout* NewSelectButtons(QWidget* parent) {
   auto* row = new QHBoxLayout;
-  row->addWidget(NewButton(parent, "btnSelectAll", QStringLiteral("Select All")));
-  row->addWidget(NewButton(parent, "btnSelectNone", QStringLiteral("Select None")));
+  row->addWidget(NewButton(parent, "btnSelectAll", QStringLiteral("Select &All")));
+  row->addWidget(NewButton(parent, "btnSelectNone", QStringLiteral("Select Non&e")));
   row->addStretch(1);
   return row;
 }
