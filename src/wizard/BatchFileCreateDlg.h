@@ -10,8 +10,9 @@ class TLogonBatchFileCreateDlg;
 
 // "Create Batch File": the two logons (passwords hidden), the session, log and script files,
 // "OK" (writes the logon sections into the session file and the script, then opens the script
-// in the desktop's text editor), "Create && Schedule Task" (not available until the task
-// windows exist) and "Cancel".
+// in the desktop's text editor), "Create && Schedule Task" (writes the same, then opens the
+// new-task wizard on the script through SetTaskScheduleStarter; disabled while none is set)
+// and "Cancel".
 class TBatchFileCreateForm : public QDialog {
   Q_OBJECT
 

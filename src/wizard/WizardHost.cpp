@@ -27,30 +27,54 @@
 namespace vod {
 namespace {
 
-std::mutex& ViewerMutex() {
-  static std::mutex mutex;
-  return mutex;
+// A hook another front-end library sets once; read on the window's thread, set from anywhere.
+template <class Function>
+class THook {
+ public:
+  void Set(Function function) {
+    std::lock_guard lock(mutex_);
+    function_ = std::move(function);
+  }
+  Function Get() {
+    std::lock_guard lock(mutex_);
+    return function_;
+  }
+
+ private:
+  std::mutex mutex_;
+  Function function_;
+};
+
+THook<std::function<void(const std::string&)>>& ViewerHook() {
+  static THook<std::function<void(const std::string&)>> hook;
+  return hook;
 }
 
-std::function<void(const std::string&)>& Viewer() {
-  static std::function<void(const std::string&)> viewer;
-  return viewer;
+THook<TTaskScheduleStarter>& ScheduleHook() {
+  static THook<TTaskScheduleStarter> hook;
+  return hook;
 }
 
 std::function<void(const std::string&)> CurrentViewer() {
-  std::lock_guard lock(ViewerMutex());
-  return Viewer();
+  return ViewerHook().Get();
 }
 
 }  // namespace
 
 void SetMongoQueryViewer(std::function<void(const std::string& shellText)> viewer) {
-  std::lock_guard lock(ViewerMutex());
-  Viewer() = std::move(viewer);
+  ViewerHook().Set(std::move(viewer));
 }
 
 bool HasMongoQueryViewer() {
   return static_cast<bool>(CurrentViewer());
+}
+
+void SetTaskScheduleStarter(TTaskScheduleStarter starter) {
+  ScheduleHook().Set(std::move(starter));
+}
+
+bool HasTaskScheduleStarter() {
+  return static_cast<bool>(ScheduleHook().Get());
 }
 
 TWizardHost::TWizardHost(TJobRunner& sourceRunner, TJobRunner& targetRunner,
@@ -83,6 +107,12 @@ TWizardHost::TWizardHost(TJobRunner& sourceRunner, TJobRunner& targetRunner,
         if (!dialogs_.OpenDocument(file))
           dialogs_.ShowError("Cannot open \"" + file + "\": no program to show it was found.");
       };
+      if (TTaskScheduleStarter starter = ScheduleHook().Get()) {
+        // Over the batch-file dialog, which is the active window when its button is pressed.
+        dialog.OpenTaskList = [starter](const std::string& script) {
+          starter(QApplication::activeWindow(), script);
+        };
+      }
     };
   }
 }

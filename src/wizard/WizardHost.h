@@ -22,6 +22,13 @@ class TThreadJobRunner;
 void SetMongoQueryViewer(std::function<void(const std::string& shellText)> viewer);
 bool HasMongoQueryViewer();
 
+// What "Create && Schedule Task" of the batch-file dialog opens once the script is written: the
+// new-task wizard preset to run that script, over the given window. Set by the library that
+// draws the task windows; while none is set, the button is disabled ("Not available yet").
+using TTaskScheduleStarter = std::function<void(QWidget* parent, const std::string& scriptFile)>;
+void SetTaskScheduleStarter(TTaskScheduleStarter starter);
+bool HasTaskScheduleStarter();
+
 // Starts the conversion wizards of a main window and opens saved sessions in them, one wizard at
 // a time. While a wizard is open it holds both connections (TConnectionLease): its pages read
 // the catalogues on the window's thread, and a run goes on a thread of its own; nothing else

@@ -138,6 +138,7 @@ class WizardGuiTest : public QObject {
   void stopEndsALongRunAndClosingWaitsForIt();
   void viewShowsTheCollectionThroughTheQueryWindowHook();
   void createBatchFileFromTheMainWindow();
+  void createAndScheduleTaskOpensTheTaskWizardOnTheScript();
 
  private:
   TWizardHost& Host() { return install_->Host(); }
@@ -263,6 +264,7 @@ void WizardGuiTest::init() {
 
 void WizardGuiTest::cleanup() {
   SetMongoQueryViewer(nullptr);
+  SetTaskScheduleStarter(nullptr);
   install_.reset();
   form_.reset();
   app_->CloseLogs();
@@ -950,6 +952,49 @@ void WizardGuiTest::createBatchFileFromTheMainWindow() {
   QVERIFY(!SectionLines(text, "SourceDB").empty() && !SectionLines(text, "TargetDB").empty());
   test::RunShell("sh " + test::ShellQuote(script));
   QCOMPARE(MongoCount("genre_copy"), 25);
+}
+
+void WizardGuiTest::createAndScheduleTaskOpensTheTaskWizardOnTheScript() {
+  const std::string session = home_->path().toStdString() + "/plain.uld";
+  {
+    std::ofstream out(session, std::ios::binary);
+    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
+           "Collection=genre_copy\r\n";
+  }
+  const std::string script = home_->path().toStdString() + "/plain.sh";
+  // What the task windows get: the window they open over and the script, once it is written.
+  struct TCall {
+    QString Parent;
+    std::string Script;
+    bool Written = false;
+  };
+  std::vector<TCall> calls;
+  SetTaskScheduleStarter([&calls](QWidget* parent, const std::string& file) {
+    calls.push_back({parent ? parent->objectName() : QString(), file, FileExists(file)});
+  });
+  bool enabled = false;
+  WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [this, &enabled, session](QWidget& dialog) {
+    auto& schedule = FindControl<QPushButton>(dialog, QStringLiteral("btnScheduleTask"));
+    enabled = schedule.isEnabled();
+    // Nothing is written, and no task started, while the dialog is not filled in.
+    QTest::mouseClick(&schedule, Qt::LeftButton);
+    dialogs_.Files.push_back(session);
+    QTest::mouseClick(
+        &FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile")).Browse(),
+        Qt::LeftButton);
+    QTest::mouseClick(&schedule, Qt::LeftButton);
+  });
+  form_->Action("actCreateBatchFile").trigger();
+  QVERIFY(enabled);
+  QCOMPARE(calls.size(), std::size_t{1});
+  QCOMPARE(calls[0].Parent, QStringLiteral("LogonBatchFileCreateDlg"));
+  QCOMPARE(calls[0].Script, script);
+  QVERIFY(calls[0].Written);
+  // No "Created." message and no editor: the task wizard takes over.
+  COMPARE_MESSAGES((std::vector<std::string>{"Please enter sessoin file name."}));
+  QVERIFY(dialogs_.Texts("document").empty());
+  QVERIFY(!SectionLines(ReadFile(session), "SourceDB").empty());
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 }  // namespace vod
