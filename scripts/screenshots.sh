@@ -416,6 +416,11 @@ for SIZE in $SIZES; do
   key alt+n
   wait_window "^Convert$"
   pause 8
+  # A run with failed rows ends with an error box: the picture is of the output behind it.
+  if xdotool search --name "^Error$" >/dev/null 2>&1; then
+    key Return
+    pause 1
+  fi
   shoot 34-tables-output
   key alt+b
   pause 0.5

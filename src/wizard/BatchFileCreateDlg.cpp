@@ -132,7 +132,7 @@ TBatchFileCreateForm::TBatchFileCreateForm(TLogonBatchFileCreateDlg& dialog,
   layout->addLayout(files);
   layout->addStretch(1);
   layout->addLayout(buttons);
-  setMinimumWidth(640);
+  setMinimumWidth(760);
   if (owner) {
     winId();
     if (windowHandle() && owner->window()->windowHandle())

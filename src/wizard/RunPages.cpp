@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,6 +45,23 @@ QProgressBar* NewBar(QWidget* parent, const char* name) {
   return bar;
 }
 
+// A box that is shown only while the control it frames is (hidden by a controller that does not
+// use it, the box would stand empty).
+class TFollowVisibility : public QObject {
+ public:
+  TFollowVisibility(QWidget& watched, QWidget& box) : QObject(&box), box_(box) {
+    watched.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::HideToParent) box_.hide();
+    if (event->type() == QEvent::ShowToParent) box_.show();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget& box_;
+};
+
 }  // namespace
 
 TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent)
@@ -74,7 +92,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent)
   form->addWidget(NewCaption(options, QStringLiteral("&Errors to allow"), errors), 1, 0);
   form->addWidget(errors, 1, 1);
   form->addWidget(NewCaption(options, QStringLiteral("&Log File"), log), 2, 0);
-  form->addWidget(log, 2, 1, 1, 4);
+  form->addWidget(log, 2, 1, 1, 5);
   form->setColumnStretch(5, 1);
   Content().addWidget(options);
   AddNavigation();
@@ -104,7 +122,9 @@ TOutputDlg::TOutputDlg(QWidget* parent, bool batch)
                                   const char* percent, const QString& title) {
     auto* group = new QGroupBox(title, this);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(NewBar(group, bar), 0, 0);
+    QProgressBar* progress = NewBar(group, bar);
+    new TFollowVisibility(*progress, *group);
+    grid->addWidget(progress, 0, 0);
     QLabel* percentLabel = NewStatus(group, percent);
     percentLabel->setMinimumWidth(48);
     percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -155,7 +155,12 @@ void TConvertExecuteUIPackage::Bind(TPage& page) {
 
 void TNItemConvertExecuteUIPackage::Bind(TPage& page) {
   TConvertExecuteUIPackage::Bind(page);
-  if (ItemGrid) return;
+  if (ItemGrid) {
+    // Each item's result shows in the item map: the page's own item progress would stay empty.
+    for (const char* unused : {"pbBatch", "lblBatchMessage", "lblBatchNotify", "lblBatchPercent"})
+      if (TControl* control = FindOptional<TControl>(page, unused)) control->SetVisible(false);
+    return;
+  }
   pbBatch = &BindControl<TProgressBarView>(page, "pbBatch");
   lblBatchMessage = FindOptional<TLabelView>(page, "lblBatchMessage");
   lblBatchNotify = FindOptional<TLabelView>(page, "lblBatchNotify");

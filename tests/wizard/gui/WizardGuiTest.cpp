@@ -701,6 +701,10 @@ void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
   Click("SimpleSummaryDlg", "btnNext");
   QCOMPARE(Control<QPushButton>(Page("OutputAllDlg"), "btnView").text(),
            QStringLiteral("View Last"));
+  // The item map shows the items' results; the output page has no empty item progress.
+  QVERIFY(!Control<QProgressBar>(Page("OutputAllDlg"), "pbBatch")
+               .parentWidget()
+               ->isVisibleTo(&Page("OutputAllDlg")));
   WaitForRunEnd();
   QVERIFY2(OutputText().contains(QStringLiteral("Total Convert Records: 647")),
            qPrintable(OutputText()));
@@ -775,6 +779,7 @@ void WizardGuiTest::similarTablesGoIntoOneCollection() {
   COMPARE_TEXT(MongoFields("orders"), std::string("_id:ObjectId,id:Int64,item:str,price:float"));
   QWidget& output = Page("OutputAllDlg");
   QCOMPARE(Control<QProgressBar>(output, "pbBatch").value(), 2);
+  QVERIFY(Control<QProgressBar>(output, "pbBatch").isVisibleTo(&output));
   QVERIFY2(OutputText().contains(QStringLiteral("Succeeded 2 tables")), qPrintable(OutputText()));
 
   WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
