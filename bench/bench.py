@@ -282,6 +282,24 @@ class Bench:
         count_and_drop(self.config, collection, rows)
         self.record(name, rows, seconds, rss, cpu=cpu)
 
+    def wizard(self):
+        """The session of "ours" run from the conversion wizard: the whole program (start, logon,
+        opening the session at its summary, the run) against the whole command-line run."""
+        if not self.args.wizard_program:
+            self.results["notes"].append("wizard run skipped: no vod_bench_wizard program")
+            log("wizard run skipped: no vod_bench_wizard")
+            return
+        session = self.work / "wizard.uld"
+        write_session(self.config, session, self.args.table, "bench_wizard")
+        drop(self.config, "bench_wizard")
+        env = self.mongo_env()
+        env["VOD_MONGO_AUTHDB"] = self.config.mongo_authdb
+        seconds, rss, out = timed([self.args.wizard_program, str(session)], env, self.work,
+                                  "wizard")
+        count_and_drop(self.config, "bench_wizard", self.args.rows)
+        run = json.loads(out.strip().splitlines()[-1])["run_seconds"]
+        self.record("wizard", self.args.rows, seconds, rss, {"run_seconds": run})
+
     def peer_a(self):
         drop(self.config, "bench_peer_a")
         seconds, rss, _, cpu = timed([PYTHON, str(BENCH / "peer_a.py"), self.args.table,
@@ -373,7 +391,7 @@ class Bench:
         for problem in check_table(self.config, self.args.table, self.args.rows):
             raise RuntimeError(problem)
         steps = [("ours", lambda: self.ours(self.args.table, "bench_ours", "ours")),
-                 ("peer_a", self.peer_a), ("peer_b", self.peer_b), ("ceiling", self.ceiling),
+                 ("wizard", self.wizard), ("peer_a", self.peer_a), ("peer_b", self.peer_b), ("ceiling", self.ceiling),
                  ("read", self.read_paths)]
         if not self.args.skip_5n:
             steps.append(("memory_5n", self.memory_at_5n))
@@ -393,6 +411,7 @@ class Bench:
 
         ratios = {"ours/peer_a": ratio("ours", "peer_a"), "ours/peer_b": ratio("ours", "peer_b"),
                   "ours/ceiling": ratio("ours", "ceiling"),
+                  "wizard/ours": ratio("wizard", "ours"),
                   "read_convert/raw_copy": ratio("read_convert", "raw_copy")}
         self.results["ratios"] = ratios
         memory = {}
@@ -406,6 +425,7 @@ class Bench:
         targets = [("ours/peer_a >= 1.5", ratios["ours/peer_a"], lambda v: v >= 1.5),
                    ("ours/peer_b >= 1.0", ratios["ours/peer_b"], lambda v: v >= 1.0),
                    ("ours/ceiling >= 0.8", ratios["ours/ceiling"], lambda v: v >= 0.8),
+                   ("wizard/ours >= 0.95", ratios["wizard/ours"], lambda v: v >= 0.95),
                    ("read_convert/raw_copy >= 0.5", ratios["read_convert/raw_copy"],
                     lambda v: v >= 0.5),
                    ("peak memory at N <= 100 MiB", memory.get("peak_mib_n"), lambda v: v <= 100),
@@ -449,17 +469,18 @@ def main():
     parser.add_argument("--program", help="the vodrelle program")
     parser.add_argument("--read-program", help="the vod_bench_read program")
     parser.add_argument("--mongoimport", help="the mongoimport program (peer B)")
+    parser.add_argument("--wizard-program", help="the vod_bench_wizard program")
     parser.add_argument("--work", help="folder for sessions, logs and results")
     parser.add_argument("--skip-5n", action="store_true", help="no memory run at 5 x N")
-    parser.add_argument("--only", nargs="*", help="run only these steps: ours peer_a peer_b "
-                        "ceiling read memory_5n")
+    parser.add_argument("--only", nargs="*", help="run only these steps: ours wizard peer_a "
+                        "peer_b ceiling read memory_5n")
     parser.add_argument("--repeat-short", type=int, default=3,
                         help="runs of the read-and-convert and raw COPY measurements (median)")
     parser.add_argument("--generate-only", action="store_true")
     args = parser.parse_args()
     if not re.fullmatch(r"[a-z_][a-z0-9_]*", args.table):
         parser.error("--table must be a plain lower-case name")
-    for name in ("program", "read_program", "mongoimport"):
+    for name in ("program", "read_program", "mongoimport", "wizard_program"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     config = Config(os.environ)

@@ -4,6 +4,10 @@
 #
 #   bash bench/run.sh [N]          N rows in bench_rows (default 1,000,000)
 #
+# Also runs the same session from the conversion wizard (vod_bench_wizard, Qt offscreen: the main
+# window logs on, opens the session at its summary and runs it) and compares it with the
+# command-line run ("wizard/ours").
+#
 # What it does, in order: installs what is missing (scripts/install-deps.sh, the Debian package
 # "time"; VOD_SKIP_INSTALL=1 skips it), builds the program and the read-and-convert benchmark in
 # build/release (RelWithDebInfo), builds mongoimport from the MongoDB database tools module with
@@ -84,6 +88,15 @@ else
   READ_PROGRAM="$ROOT/build/bench/vod_bench_read"
 fi
 
+# The same session run from the conversion wizard (needs the Qt front end in the build).
+WIZARD_PROGRAM=""
+if has_target "$BUILD" vod_bench_wizard; then
+  cmake --build "$BUILD" --target vod_bench_wizard -j "$JOBS"
+  WIZARD_PROGRAM="$BUILD/bench/vod_bench_wizard"
+else
+  note "vod_bench_wizard is not part of the build (no Qt front end): the wizard run is left out"
+fi
+
 # ------------------------------------------------------------------------------ mongoimport
 MONGOIMPORT="${VOD_MONGOIMPORT:-}"
 if [ -z "$MONGOIMPORT" ] && command -v mongoimport >/dev/null 2>&1; then
@@ -149,6 +162,7 @@ mkdir -p "$WORK"
 args=(--rows "$ROWS" --work "$WORK" --read-program "$READ_PROGRAM")
 [ -n "$PROGRAM" ] && args+=(--program "$PROGRAM")
 [ -n "$MONGOIMPORT" ] && args+=(--mongoimport "$MONGOIMPORT")
+[ -n "$WIZARD_PROGRAM" ] && args+=(--wizard-program "$WIZARD_PROGRAM")
 [ "${VOD_BENCH_SKIP_5N:-0}" = "1" ] && args+=(--skip-5n)
 if [ -z "$PROGRAM" ]; then
   args+=(--only peer_a peer_b ceiling read)
