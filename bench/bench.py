@@ -294,11 +294,11 @@ class Bench:
         drop(self.config, "bench_wizard")
         env = self.mongo_env()
         env["VOD_MONGO_AUTHDB"] = self.config.mongo_authdb
-        seconds, rss, out = timed([self.args.wizard_program, str(session)], env, self.work,
-                                  "wizard")
+        seconds, rss, out, cpu = timed([self.args.wizard_program, str(session)], env, self.work,
+                                       "wizard")
         count_and_drop(self.config, "bench_wizard", self.args.rows)
         run = json.loads(out.strip().splitlines()[-1])["run_seconds"]
-        self.record("wizard", self.args.rows, seconds, rss, {"run_seconds": run})
+        self.record("wizard", self.args.rows, seconds, rss, {"run_seconds": run}, cpu=cpu)
 
     def peer_a(self):
         drop(self.config, "bench_peer_a")

@@ -121,6 +121,29 @@ TEST_F(WizardControlTest, ValidateAllStopsAtTheFirstPageThatRefuses) {
   EXPECT_EQ(Frame().CurrentPage(), wizard->SourcePage);
 }
 
+TEST_F(WizardControlTest, PreviewShowsTheFirstRowsOfTheChosenSource) {
+  Open("TableToMongoCollection");
+  TMemPage& source = Mem(wizard->SourcePage);
+  TMemGrid& preview = source.Grid("grdData");
+  // Nothing chosen: one empty row.
+  EXPECT_EQ(preview.RowCount(), 1);
+  struct TCase {
+    std::string Table;
+    int Rows;
+    std::string FirstName;
+  };
+  for (const TCase& c : std::vector<TCase>{{"genre", 10, "Rock"}, {"media_type", 5, ""}}) {
+    SCOPED_TRACE(c.Table);
+    source.Combo("cbbSourceTable").Type(c.Table);
+    EXPECT_EQ(preview.RowCount(), c.Rows);
+    EXPECT_EQ(preview.ColumnTexts(0).front(), "1");
+    EXPECT_EQ(preview.ColumnTexts(0).back(), std::to_string(c.Rows));
+    if (!c.FirstName.empty()) {
+      EXPECT_EQ(preview.Cell(2, 0), c.FirstName);
+    }
+  }
+}
+
 TEST_F(WizardControlTest, FieldMapOffersTheCollectionsFieldsButNeverItsId) {
   ToAlbumDestination();
   TMemPage& dest = Current();

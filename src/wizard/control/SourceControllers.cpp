@@ -242,6 +242,8 @@ TShowDataSourceController::~TShowDataSourceController() = default;
 
 void TShowDataSourceController::SetModel(TDataConvertModel* model) {
   TSourceController::SetModel(model);
+  // The preview shows sample rows: the source's structure refresh reads them too.
+  if (TSourceOptions* options = SourceOptions()) options->WithSampleRows = true;
   wrapped_->SetType = SetType;
   wrapped_->SetModel(model);
 }

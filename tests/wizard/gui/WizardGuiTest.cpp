@@ -452,7 +452,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   QCOMPARE(Control<QProgressBar>(Page("OutputDlg"), "pbConvert").value(), 347);
   QVERIFY(Control<QLabel>(Page("OutputDlg"), "lblMessage").text().startsWith("347 records"));
   QCOMPARE(MongoCount("album"), 347);
-  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:Int64,album_title:str"));
+  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:int,album_title:str"));
   QVERIFY(ReadFile(logFile).find("Total Convert Records: 347") != std::string::npos);
   QVERIFY(dialogs_.Texts("error").empty());
 
@@ -476,11 +476,14 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
 
   const std::string text = ReadFile(session);
   const std::vector<std::string> convert = SectionLines(text, "Convert");
-  QCOMPARE(Keys(convert), (std::vector<std::string>{
-                              "ConvertType", "SourceType", "DestType", "SourceStoreType", "Columns",
-                              "SelectedColumnNames", "MapColumns", "SourceSchema", "ShowViews",
-                              "SourceTable", "Collection", "LoadType", "DestFields", "LoadRowsType",
-                              "LoadRows", "SkipRows", "ErrorsToAllow", "LogFile"}));
+  QCOMPARE(Keys(convert),
+           (std::vector<std::string>{"ConvertType",     "SourceType",   "DestType",
+                                     "SourceStoreType", "Columns",      "SelectedColumnNames",
+                                     "MapColumns",      "SourceSchema", "ShowViews",
+                                     "SourceTable",     "Collection",   "LoadType",
+                                     "DestFields",      "NumericType",  "TextContentTyping",
+                                     "LoadRowsType",    "LoadRows",     "SkipRows",
+                                     "ErrorsToAllow",   "LogFile"}));
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableToMongoCollection"));
   COMPARE_TEXT(Value(convert, "Columns"), std::string("1|2"));
   COMPARE_TEXT(Value(convert, "SelectedColumnNames"), std::string("album_id|title"));
@@ -499,7 +502,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   test::PyMongo(mongoDatabase_, "db.album.insert_one({'extra': 1})");
   test::RunShell("sh " + test::ShellQuote(script));
   QCOMPARE(MongoCount("album"), 347);
-  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:Int64,album_title:str"));
+  COMPARE_TEXT(MongoFields("album"), std::string("_id:ObjectId,album_id:int,album_title:str"));
   QVERIFY(ReadFile(SessionFolder() + "album_session.log").find("Total Convert Records: 347") !=
           std::string::npos);
 
@@ -711,9 +714,9 @@ void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
   QCOMPARE(MongoCount("album"), 347);
   QCOMPARE(MongoCount("artist"), 275);
   QCOMPARE(MongoCount("genre"), 25);
-  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:Int64"));
+  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:int"));
   COMPARE_TEXT(MongoFields("album"),
-               std::string("_id:ObjectId,album_id:Int64,artist_id:Int64,title:str"));
+               std::string("_id:ObjectId,album_id:int,artist_id:int,title:str"));
   // The results are in the item map's grid; the collections made show by their names.
   QVERIFY(!items.isColumnHidden(4) && !items.isColumnHidden(5));
   QCOMPARE(Texts(items, 4), (QStringList{"Success", "Success", "Success"}));
@@ -750,7 +753,7 @@ void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
       " mongo_username=" + Env("VOD_TEST_MONGO_USER") + " mongo_authdb=admin mongo_password=" +
       test::ShellQuote(Env("VOD_TEST_MONGO_PASSWORD")) + " mongo_database=" + mongoDatabase_);
   QCOMPARE(MongoCount("artist"), 275);
-  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:Int64"));
+  COMPARE_TEXT(MongoFields("artist"), std::string("_id:ObjectId,artist_id:int"));
   QCOMPARE(MongoCount("album"), 347);
   Click("OutputAllDlg", "btnClose");
   QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
@@ -776,7 +779,7 @@ void WizardGuiTest::similarTablesGoIntoOneCollection() {
   Click("SimpleSummaryDlg", "btnNext");
   WaitForRunEnd();
   QCOMPARE(MongoCount("orders"), 100);
-  COMPARE_TEXT(MongoFields("orders"), std::string("_id:ObjectId,id:Int64,item:str,price:float"));
+  COMPARE_TEXT(MongoFields("orders"), std::string("_id:ObjectId,id:int,item:str,price:float"));
   QWidget& output = Page("OutputAllDlg");
   QCOMPARE(Control<QProgressBar>(output, "pbBatch").value(), 2);
   QVERIFY(Control<QProgressBar>(output, "pbBatch").isVisibleTo(&output));
