@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDialogs.h"
 #include "app/Brannoc.h"
 #include "app/base/Log.h"
 #include "gui/GuiApplication.h"
@@ -30,29 +31,9 @@
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) {
-    std::fprintf(stderr, "vod_bench_tree: %s is not set\n", name);
-    std::exit(2);
-  }
-  return value;
+std::string Env(const char* name, const char* fallback = nullptr) {
+  return vod::bench::Env("vod_bench_tree", name, fallback);
 }
-
-// Silent dialogs: a benchmark has no one to ask.
-class TNoDialogs : public vod::TDialogFactory {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ShowError(const std::string& text, const std::string& = "") override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-    std::exit(1);
-  }
-  bool Confirm(const std::string&) override { return false; }
-  bool AskYesNo(const std::string&) override { return false; }
-  std::optional<std::string> AskOpenFileName(const vod::TFileDialogRequest&) override { return {}; }
-  std::optional<std::string> AskSaveFileName(const vod::TFileDialogRequest&) override { return {}; }
-  bool OpenDocument(const std::string&) override { return false; }
-};
 
 }  // namespace
 
@@ -92,7 +73,7 @@ int main(int argc, char** argv) {
   }
 
   auto app = TVodrelle::Create("vodrelle", {});
-  TNoDialogs dialogs;
+  bench::TNoDialogs dialogs;
   TMainForm form(*app, dialogs);
   form.resize(1280, 800);
   TMainFormController& controller = form.Controller();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchDialogs.h"
 #include "app/Brannoc.h"
 #include "app/base/Log.h"
 #include "gui/GuiApplication.h"
@@ -31,27 +32,8 @@
 namespace {
 
 std::string Env(const char* name, const char* fallback = nullptr) {
-  const char* value = std::getenv(name);
-  if (value && *value) return value;
-  if (fallback) return fallback;
-  std::fprintf(stderr, "vod_bench_wizard: %s is not set\n", name);
-  std::exit(2);
+  return vod::bench::Env("vod_bench_wizard", name, fallback);
 }
-
-// A benchmark has no one to ask: an error ends it, a question is answered No.
-class TNoDialogs : public vod::TDialogFactory {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ShowError(const std::string& text, const std::string& = "") override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-    std::exit(1);
-  }
-  bool Confirm(const std::string&) override { return false; }
-  bool AskYesNo(const std::string&) override { return false; }
-  std::optional<std::string> AskOpenFileName(const vod::TFileDialogRequest&) override { return {}; }
-  std::optional<std::string> AskSaveFileName(const vod::TFileDialogRequest&) override { return {}; }
-  bool OpenDocument(const std::string&) override { return false; }
-};
 
 }  // namespace
 
@@ -69,7 +51,7 @@ int main(int argc, char** argv) {
 
   auto app = TVodrelle::Create("vodrelle", {});
   app->GuiMode = true;
-  TNoDialogs dialogs;
+  bench::TNoDialogs dialogs;
   TMainForm form(*app, dialogs);
   form.resize(1280, 800);
   TWizardInstall install(form, dialogs);
