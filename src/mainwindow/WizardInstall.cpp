@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainForm.h"
 #include "mainwindow/control/MainFormController.h"
+#include "tasks/gui/TaskListForm.h"
 #include "wizard/WizardHost.h"
 
 namespace vod {
@@ -16,6 +17,10 @@ TWizardInstall::TWizardInstall(TMainForm& form, TDialogFactory& dialogs)
   controller.SetSessionOpener(
       [host](const std::string& type, const std::string& file) { host->OpenSession(type, file); });
   controller.SetActionHandler("actCreateBatchFile", [host] { host->CreateBatchFile(); });
+  // "Create && Schedule Task" of the batch-file dialog: the new-task wizard on the script.
+  SetTaskScheduleStarter([&dialogs](QWidget* parent, const std::string& script) {
+    ShowTaskSchedulerForNewTask(parent, dialogs, script);
+  });
   host_->OnWizardClosed = [&form] {
     form.raise();
     form.activateWindow();
@@ -27,6 +32,7 @@ TWizardInstall::~TWizardInstall() {
   controller.SetWizardStarter(nullptr);
   controller.SetSessionOpener(nullptr);
   controller.SetActionHandler("actCreateBatchFile", nullptr);
+  SetTaskScheduleStarter(nullptr);
   host_.reset();
 }
 

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -139,6 +142,7 @@ class WizardGuiTest : public QObject {
   void viewShowsTheCollectionThroughTheQueryWindowHook();
   void createBatchFileFromTheMainWindow();
   void createAndScheduleTaskOpensTheTaskWizardOnTheScript();
+  void createAndScheduleTaskWithTheTaskWindows();
 
  private:
   TWizardHost& Host() { return install_->Host(); }
@@ -926,6 +930,8 @@ void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {
 }
 
 void WizardGuiTest::createBatchFileFromTheMainWindow() {
+  // Without task windows the button says it is not there.
+  SetTaskScheduleStarter(nullptr);
   const std::string session = home_->path().toStdString() + "/plain.uld";
   {
     std::ofstream out(session, std::ios::binary);
@@ -1002,6 +1008,46 @@ void WizardGuiTest::createAndScheduleTaskOpensTheTaskWizardOnTheScript() {
   COMPARE_MESSAGES((std::vector<std::string>{"Please enter sessoin file name."}));
   QVERIFY(dialogs_.Texts("document").empty());
   QVERIFY(!SectionLines(ReadFile(session), "SourceDB").empty());
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void WizardGuiTest::createAndScheduleTaskWithTheTaskWindows() {
+  // The task windows read the throw-away crontab of the task tests, never the tester's own.
+  ::setenv("VOD_CRONTAB", VOD_CRONTAB_STAND_IN, 1);
+  const std::string session = home_->path().toStdString() + "/plain.uld";
+  {
+    std::ofstream out(session, std::ios::binary);
+    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
+           "Collection=genre_copy\r\n";
+  }
+  const std::string script = home_->path().toStdString() + "/plain.sh";
+  QString application;
+  bool listShown = false;
+  WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [this, session, &application,
+                                                        &listShown](QWidget& dialog) {
+    dialogs_.Files.push_back(session);
+    QTest::mouseClick(
+        &FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile")).Browse(),
+        Qt::LeftButton);
+    // The task wizard comes over the batch-file dialog with the script; cancelled, the list
+    // follows.
+    WhenModal(QStringLiteral("NewTaskWizard"), [this, &application, &listShown](QWidget& wizard) {
+      application = FindControl<QLineEdit>(wizard, QStringLiteral("edtApplicationName")).text();
+      WhenModal(QStringLiteral("TaskListForm"), [&listShown](QWidget& list) {
+        listShown = true;
+        qobject_cast<QDialog*>(&list)->reject();
+      });
+      QTest::mouseClick(&FindControl<QPushButton>(wizard, QStringLiteral("btnCancel")),
+                        Qt::LeftButton);
+    });
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnScheduleTask")),
+                      Qt::LeftButton);
+  });
+  form_->Action("actCreateBatchFile").trigger();
+  ::unsetenv("VOD_CRONTAB");
+  QCOMPARE(application, Q(script));
+  QVERIFY(listShown);
+  QVERIFY(FileExists(script));
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
