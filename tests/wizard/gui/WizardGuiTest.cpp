@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +180,8 @@ class WizardGuiTest : public QObject {
   int MongoCount(const std::string& collection);
   std::string MongoFields(const std::string& collection);
   std::string SessionFolder() const { return DocumentsFolder() + "/Vodrelle/"; }
+  // A saved table session (genre into genre_copy) without logon sections, in the home folder.
+  std::string WritePlainSession() const;
 
   std::unique_ptr<TVodrelle> app_;
   TScriptedDialogs dialogs_;
@@ -388,6 +389,14 @@ std::string WizardGuiTest::MongoFields(const std::string& collection) {
                        "d = db[" + test::ShellQuote(collection) +
                            "].find_one()\n"
                            "print(','.join(k + ':' + type(d[k]).__name__ for k in sorted(d)))");
+}
+
+std::string WizardGuiTest::WritePlainSession() const {
+  const std::string session = home_->path().toStdString() + "/plain.uld";
+  std::ofstream out(session, std::ios::binary);
+  out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
+         "Collection=genre_copy\r\n";
+  return session;
 }
 
 // Tests.
@@ -932,12 +941,7 @@ void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {
 void WizardGuiTest::createBatchFileFromTheMainWindow() {
   // Without task windows the button says it is not there.
   SetTaskScheduleStarter(nullptr);
-  const std::string session = home_->path().toStdString() + "/plain.uld";
-  {
-    std::ofstream out(session, std::ios::binary);
-    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
-           "Collection=genre_copy\r\n";
-  }
+  const std::string session = WritePlainSession();
   bool checked = false;
   WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [this, &checked, session](QWidget& dialog) {
     const QString source =
@@ -969,12 +973,7 @@ void WizardGuiTest::createBatchFileFromTheMainWindow() {
 }
 
 void WizardGuiTest::createAndScheduleTaskOpensTheTaskWizardOnTheScript() {
-  const std::string session = home_->path().toStdString() + "/plain.uld";
-  {
-    std::ofstream out(session, std::ios::binary);
-    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
-           "Collection=genre_copy\r\n";
-  }
+  const std::string session = WritePlainSession();
   const std::string script = home_->path().toStdString() + "/plain.sh";
   // What the task windows get: the window they open over and the script, once it is written.
   struct TCall {
@@ -1014,12 +1013,7 @@ void WizardGuiTest::createAndScheduleTaskOpensTheTaskWizardOnTheScript() {
 void WizardGuiTest::createAndScheduleTaskWithTheTaskWindows() {
   // The task windows read the throw-away crontab of the task tests, never the tester's own.
   ::setenv("VOD_CRONTAB", VOD_CRONTAB_STAND_IN, 1);
-  const std::string session = home_->path().toStdString() + "/plain.uld";
-  {
-    std::ofstream out(session, std::ios::binary);
-    out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
-           "Collection=genre_copy\r\n";
-  }
+  const std::string session = WritePlainSession();
   const std::string script = home_->path().toStdString() + "/plain.sh";
   QString application;
   bool listShown = false;
