@@ -160,6 +160,8 @@ std::int32_t TMongoWire::SendMessage(std::string& message, TReplyBuffer* reply,
   }
   PutInt32LE(message.data(), static_cast<std::int32_t>(length));
   PutInt32LE(message.data() + 4, id);
+  // The request and its whole reply have the read time-out between them.
+  socket_.StartDeadline();
   try {
     socket_.Send(message.data(), length);
   } catch (...) {

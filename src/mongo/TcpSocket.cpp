@@ -11,9 +11,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -79,13 +79,6 @@ std::string OpenSslText() {
     text += buffer;
   }
   return text;
-}
-
-void SetTimeout(int fd, int option, int ms) {
-  timeval tv{};
-  tv.tv_sec = ms / 1000;
-  tv.tv_usec = (ms % 1000) * 1000;
-  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 
 std::string Seconds(int ms) {
@@ -187,8 +180,8 @@ void TTcpSocket::Connect(const std::string& host, int port) {
                             Seconds(ConnectTimeoutMs));
     throw ETcpSocketError(SystemText(lastError ? lastError : ECONNREFUSED));
   }
-  SetTimeout(fd_, SO_RCVTIMEO, ReadTimeoutMs);
-  SetTimeout(fd_, SO_SNDTIMEO, ReadTimeoutMs);
+  // Reads and writes wait in poll, up to the deadline of the request.
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL, 0) | O_NONBLOCK);
   connected_ = true;
   if (Tls.Enabled) {
     try {
@@ -228,13 +221,26 @@ void TTcpSocket::StartTls(const std::string& host) {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
   }
-  ERR_clear_error();
   const TSigpipeHold hold(true);
-  if (SSL_connect(ssl_) != 1) {
+  // The handshake has the connect time-out as its deadline.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    const int rc = SSL_connect(ssl_);
+    if (rc == 1) return;
+    const int err = SSL_get_error(ssl_, rc);
+    if ((err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) &&
+        Wait(err == SSL_ERROR_WANT_WRITE, deadline))
+      continue;
+    if (err == SSL_ERROR_SYSCALL && errno == EINTR) continue;
     const long verify = SSL_get_verify_result(ssl_);
     std::string reason =
         verify != X509_V_OK ? X509_verify_cert_error_string(verify) : OpenSslText();
-    if (reason.empty()) reason = IsTimeout(errno) ? "timed out" : "connection closed";
+    if (reason.empty())
+      reason = err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? "timed out"
+                                                                         : "connection closed";
     throw ETcpSocketError("TLS handshake with " + peer_ + " failed: " + reason);
   }
 }
@@ -243,6 +249,7 @@ void TTcpSocket::Disconnect() {
   if (!connected_) return;
   connected_ = false;
   const TSigpipeHold hold(ssl_ != nullptr);
+  deadlineSet_ = false;
   if (ssl_) SSL_shutdown(ssl_);
   if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
 }
@@ -258,9 +265,33 @@ void TTcpSocket::FailIo(const std::string& message) {
   throw ETcpSocketError(message);
 }
 
+void TTcpSocket::StartDeadline() {
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+  deadlineSet_ = true;
+}
+
+std::chrono::steady_clock::time_point TTcpSocket::CallDeadline() const {
+  if (deadlineSet_) return deadline_;
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+}
+
+bool TTcpSocket::Wait(bool forWriting, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd_, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the next call reports the error
+  }
+}
+
 std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
   if (fd_ < 0) FailIo(SystemText(ENOTCONN));
   const TSigpipeHold hold(ssl_ != nullptr);  // a TLS read may write (alerts, key updates)
+  const auto deadline = CallDeadline();
   for (;;) {
     if (ssl_) {
       ERR_clear_error();
@@ -270,12 +301,11 @@ std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
       const int err = SSL_get_error(ssl_, n);
       if (err == SSL_ERROR_ZERO_RETURN) return 0;
       if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-        if (IsTimeout(errno)) FailIo(TimeoutText());
+        if (!Wait(err == SSL_ERROR_WANT_WRITE, deadline)) FailIo(TimeoutText());
         continue;
       }
       if (err == SSL_ERROR_SYSCALL) {
         if (errno == EINTR) continue;
-        if (IsTimeout(errno)) FailIo(TimeoutText());
         if (errno == 0) return 0;
         FailIo(SystemText(errno));
       }
@@ -284,7 +314,10 @@ std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
     const ssize_t n = recv(fd_, buffer, count, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    if (IsTimeout(errno)) FailIo(TimeoutText());
+    if (IsTimeout(errno)) {
+      if (!Wait(false, deadline)) FailIo(TimeoutText());
+      continue;
+    }
     FailIo(SystemText(errno));
   }
 }
@@ -292,6 +325,10 @@ std::size_t TTcpSocket::Receive(void* buffer, std::size_t count) {
 std::size_t TTcpSocket::Send(const void* buffer, std::size_t count) {
   if (fd_ < 0) FailIo(SystemText(ENOTCONN));
   const TSigpipeHold hold(ssl_ != nullptr);
+  const auto deadline = CallDeadline();
+  const auto timedOut = [this] {
+    FailIo("Sending to " + peer_ + " timed out after " + Seconds(ReadTimeoutMs));
+  };
   const char* p = static_cast<const char*>(buffer);
   std::size_t left = count;
   while (left > 0) {
@@ -305,9 +342,11 @@ std::size_t TTcpSocket::Send(const void* buffer, std::size_t count) {
         continue;
       }
       const int err = SSL_get_error(ssl_, n);
+      if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+        if (!Wait(err == SSL_ERROR_WANT_WRITE, deadline)) timedOut();
+        continue;
+      }
       if (err == SSL_ERROR_SYSCALL && errno == EINTR) continue;
-      if (IsTimeout(errno))
-        FailIo("Sending to " + peer_ + " timed out after " + Seconds(ReadTimeoutMs));
       FailIo(err == SSL_ERROR_SYSCALL && errno ? SystemText(errno) : "TLS: " + OpenSslText());
     }
     const ssize_t n = send(fd_, p, left, MSG_NOSIGNAL);
@@ -317,8 +356,10 @@ std::size_t TTcpSocket::Send(const void* buffer, std::size_t count) {
       continue;
     }
     if (errno == EINTR) continue;
-    if (IsTimeout(errno))
-      FailIo("Sending to " + peer_ + " timed out after " + Seconds(ReadTimeoutMs));
+    if (IsTimeout(errno)) {
+      if (!Wait(true, deadline)) timedOut();
+      continue;
+    }
     FailIo(SystemText(errno));
   }
   return count;

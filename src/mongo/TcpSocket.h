@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -17,8 +18,13 @@ struct TTlsOptions {
   std::string CAFile;
 };
 
-// A blocking TCP stream (optionally TLS) with connect and read time-outs. Errors raise
-// ETcpSocketError with the operating system's text; a failed send or receive disconnects first.
+// A TCP stream (optionally TLS) with connect and reply time-outs. Errors raise ETcpSocketError
+// with the operating system's text; a failed send or receive disconnects first.
+//
+// The read time-out is a deadline, not a limit per receive: StartDeadline begins a request (its
+// sending and the whole reply must be done within ReadTimeoutMs from then), so a peer that
+// trickles bytes cannot keep a caller waiting longer. Without StartDeadline every Send and Receive
+// call has ReadTimeoutMs of its own.
 class TTcpSocket {
  public:
   static constexpr int DefaultConnectTimeoutMs = 10000;
@@ -35,10 +41,14 @@ class TTcpSocket {
   // Marks the socket not connected and shuts it down in both directions.
   void Disconnect();
   bool Connected() const { return connected_; }
-  // Up to count bytes; 0 when the peer closed the connection. Waits at most ReadTimeoutMs.
+  // Up to count bytes; 0 when the peer closed the connection. Waits until the deadline at most.
   std::size_t Receive(void* buffer, std::size_t count);
   // Sends all bytes; returns count.
   std::size_t Send(const void* buffer, std::size_t count);
+  // Begins a request: Send and Receive must be done within ReadTimeoutMs from now.
+  void StartDeadline();
+  // Back to a time-out per call.
+  void ClearDeadline() { deadlineSet_ = false; }
   void SetNoDelay(bool on);
 
   int ConnectTimeoutMs = DefaultConnectTimeoutMs;
@@ -52,12 +62,18 @@ class TTcpSocket {
   void StartTls(const std::string& host);
   [[noreturn]] void FailIo(const std::string& message);
   std::string TimeoutText() const;
+  // The deadline of a Send or Receive that starts now.
+  std::chrono::steady_clock::time_point CallDeadline() const;
+  // Waits until the socket can be read (or written); false when the deadline passed first.
+  bool Wait(bool forWriting, std::chrono::steady_clock::time_point deadline);
 
   int fd_ = -1;
   bool connected_ = false;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
   std::string peer_;
+  bool deadlineSet_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace vod

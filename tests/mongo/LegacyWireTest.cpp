@@ -321,6 +321,23 @@ TEST(LegacyWire, SilentServerTimesOut) {
   EXPECT_EQ(wire.Database(), "db");
 }
 
+// A peer that sends its answer one byte every 40 ms never lets a single receive wait long, but the
+// whole reply takes many seconds: the read time-out is a deadline for the reply, so the logon
+// ends with the time-out instead of waiting for the last byte.
+TEST(LegacyWire, TricklingServerMeetsTheDeadline) {
+  TScriptedPeer peer({LegacyHandshake()}, 40);
+  TMongoWire wire("db");
+  wire.Socket().ReadTimeoutMs = 400;
+  try {
+    wire.Open("127.0.0.1", peer.Port());
+    FAIL() << "the handshake finished although its reply took longer than the time-out";
+  } catch (const ETcpSocketError& e) {
+    EXPECT_EQ(e.Message(),
+              "No reply from 127.0.0.1:" + std::to_string(peer.Port()) + " within 400 ms");
+  }
+  EXPECT_FALSE(wire.Socket().Connected());
+}
+
 TEST(LegacyWire, RefusedConnectionAndUnknownHost) {
   // A port nobody listens on: take one from the system and close it again.
   int port = 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -89,7 +90,10 @@ class TScriptedPeer {
   // Answers one request: the frames to send back (none for a request without reply).
   using Step = std::function<std::vector<std::string>(const TPeerRequest&)>;
 
-  explicit TScriptedPeer(std::vector<Step> script) : script_(std::move(script)) {
+  // trickleMs > 0: every answer goes out one byte at a time, trickleMs apart (a peer that keeps a
+  // connection busy without ever finishing a reply in time).
+  explicit TScriptedPeer(std::vector<Step> script, int trickleMs = 0)
+      : script_(std::move(script)), trickleMs_(trickleMs) {
     listener_ = ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -114,6 +118,15 @@ class TScriptedPeer {
       const ssize_t n = recv(client_, buffer + got, count - got, 0);
       if (n <= 0) return false;
       got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool SendFrame(const std::string& frame) {
+    if (trickleMs_ <= 0) return send(client_, frame.data(), frame.size(), MSG_NOSIGNAL) >= 0;
+    for (const char byte : frame) {
+      if (send(client_, &byte, 1, MSG_NOSIGNAL) < 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
     }
     return true;
   }
@@ -180,7 +193,7 @@ class TScriptedPeer {
       }
       requests_.push_back(request);
       for (const std::string& frame : step(request))
-        if (send(client_, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) return;
+        if (!SendFrame(frame)) return;
       ++handled_;
     }
     // Script done: wait for the client to close.
@@ -190,6 +203,7 @@ class TScriptedPeer {
   }
 
   std::vector<Step> script_;
+  int trickleMs_ = 0;
   int listener_ = -1;
   int client_ = -1;
   int port_ = 0;
