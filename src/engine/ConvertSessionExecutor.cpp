@@ -18,7 +18,21 @@
 namespace vod {
 
 TConvertSessionExecutor::TConvertSessionExecutor()
-    : converter_(std::make_unique<TGridDataConverter>()) {}
+    : converter_(std::make_unique<TGridDataConverter>()) {
+  converter_->StopRequest = stop_;
+  converter_->OnStopNoticed = [this] { NoteStopped(); };
+}
+
+void TConvertSessionExecutor::UseStopRequest(TStopRequest* request) {
+  stop_ = request != nullptr ? request : &ownStop_;
+  converter_->StopRequest = stop_;
+}
+
+void TConvertSessionExecutor::NoteStopped() {
+  if (Stopped) return;
+  Stopped = true;
+  WriteLine("Stopped");
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 
@@ -117,7 +131,7 @@ void TConvertSessionExecutor::Convert() {
   Report("Start Convert");
 
   int index = 0;
-  for (; index < ItemCount && !Stopped && !StopRequested(); ++index) {
+  for (; index < ItemCount && !Stopped && !StopRequested() && !stop_->Requested(); ++index) {
     const std::string at = std::to_string(index);
     std::string name;
     try {
@@ -162,9 +176,11 @@ void TConvertSessionExecutor::Convert() {
     ReportItemState(partly ? "Partly" : "Success");
   }
 
+  if (stop_->Requested()) NoteStopped();
   Stopped = false;
   stopSignal_.store(false, std::memory_order_relaxed);
   converter_->ClearStopRequest();
+  stop_->Clear();
   Report("Total Convert Records: " + std::to_string(TotalRecords));
   Report("End Convert");
 
@@ -217,9 +233,7 @@ void TConvertSessionExecutor::RequestStop() {
 }
 
 void TConvertSessionExecutor::Stop() {
-  Stopped = true;
-  converter_->Stop();
-  WriteLine("Stopped");
+  stop_->Request();
 }
 
 }  // namespace vod

@@ -8,6 +8,7 @@
 
 #include "app/base/Object.h"
 #include "app/base/TextUtils.h"
+#include "engine/contract/StopRequest.h"
 
 namespace vod {
 
@@ -25,7 +26,7 @@ class TSessionExecutor : public TObject {
   virtual void SetSession(TTaskSession* session) { Session = session; }
   // Runs the whole session; false when it failed as a whole.
   virtual bool Execute() = 0;
-  // Asks the run to end after the current row.
+  // Asks the run to end after the current row. May be called from any thread.
   virtual void Stop() = 0;
   // The outputer that receives the run's lines (not owned).
   virtual void SetOutputer(TOutputer* outputer) { Outputer = outputer; }
@@ -52,17 +53,25 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // In windowed mode first copies the session to "recent." + its extension in the application
   // data folder for diagnosis. True unless an exception escaped the item loop.
   bool Execute() override;
+  // Asks the run to end after the current row: the rows the writer holds are sent and confirmed
+  // (or reported), the item closes as usual ("Stopped", its closing lines, the totals). Safe from
+  // any thread, through the stop request.
   void Stop() override;
   // Asks the run to end after the current row, from any thread (a window whose run goes on a
   // thread of its own): writes nothing, takes effect between two rows, and holds for the items
   // that would follow. The run that sees it ends as stopped and clears it.
   void RequestStop();
   bool StopRequested() const { return stopSignal_.load(std::memory_order_relaxed); }
+  // Shares a stop request with others (a signal handler, a window): the run ends when it is
+  // requested, and clears it when the item loop ends. Null: the executor's own.
+  void UseStopRequest(TStopRequest* request);
+  TStopRequest& StopRequest() const { return *stop_; }
   // The item loop.
   virtual void Convert();
 
   TGridDataConverter& Converter() const { return *converter_; }
 
+  // A stop was noticed in the current run; cleared when the item loop ends.
   bool Stopped = false;
   int ItemCount = 0;
   std::int64_t TotalRecords = 0;
@@ -80,9 +89,13 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ReportFailure(const std::exception& e, const std::string& where);
   void ReportItemState(const std::string& state);
   void DumpRecentSession();
+  // Writes "Stopped" once when the run notices the stop request.
+  void NoteStopped();
 
   std::unique_ptr<TGridDataConverter> converter_;
   std::atomic<bool> stopSignal_{false};
+  TStopRequest ownStop_;
+  TStopRequest* stop_ = &ownStop_;
 };
 
 // The path of the copy of the last session run in windowed mode: "recent." + the extension of

@@ -17,6 +17,9 @@ class TConvertStatus {
   TStatusEvent OnError;
   TStatusEvent OnMessage;
   TStatusEvent OnProgress;
+  // Something that happened on the way and failed no row (Notice holds the line), such as a
+  // connection to the destination that broke and was made again.
+  TStatusEvent OnNotice;
 
   // Rows the reader announced, -1 when unknown; after a run without errors it is corrected to
   // Converted.
@@ -33,6 +36,7 @@ class TConvertStatus {
   std::string ErrorText;
   std::string SourceDescription;
   std::string DestDescription;
+  std::string Notice;
 
   // Total and counts 0, Message and ErrorText emptied; no event.
   void Clear();
@@ -51,6 +55,7 @@ class TConvertStatus {
   void DoError() { Raise(OnError); }
   void DoMessage() { Raise(OnMessage); }
   void DoProgress() { Raise(OnProgress); }
+  void DoNotice() { Raise(OnNotice); }
 
  private:
   void Raise(const TStatusEvent& event) {

@@ -52,7 +52,15 @@ void TGridDataConverter::Init() {
   Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
   BadFileCreator->StartCreate();
   FieldCount = Reader->FieldCount();
+  Writer->SetStopRequest(StopRequest);
+  Writer->SetNoticeSink([this](const std::string& line) { ReportNotice(line); });
   Writer->BeginRun(*Reader, MaxErrors);
+}
+
+void TGridDataConverter::ReportNotice(const std::string& line) {
+  GlobalLogger().Info(line);
+  Status().Notice = line;
+  Status().DoNotice();
 }
 
 bool TGridDataConverter::SkipConvert() {
@@ -88,7 +96,12 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::ConvertOneRecord() {
-  Writer->NewRecord();
+  try {
+    Writer->NewRecord();
+  } catch (const EDestinationLost& e) {
+    DestinationFailed(Reader->PositionText(), e.what(), e.LostRows);
+    return;
+  }
   for (int i = 0; i < FieldCount; ++i) {
     std::string_view value;
     try {
@@ -109,6 +122,8 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     Writer->Write();
+  } catch (const EDestinationLost& e) {
+    DestinationFailed(Reader->PositionText(), e.what(), e.LostRows);
   } catch (const std::exception& e) {
     const std::int64_t errors = Status().Errors;
     if (errors < kDebugWriteErrors) {
@@ -150,6 +165,10 @@ void TGridDataConverter::FlushWriter() {
   if (!Writer->IsBatch()) return;
   try {
     Writer->FlushBatch();
+  } catch (const EDestinationLost& e) {
+    DestinationFailed(Reader->PositionText(), e.what(), e.LostRows);
+    // The rows refused before the destination went away are still to be reported.
+    FlushWriter();
   } catch (const std::exception& e) {
     BatchWriteError(e);
   }
@@ -218,6 +237,10 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::Done() {
+  if (Writer != nullptr) {
+    Writer->SetNoticeSink(nullptr);
+    Writer->SetStopRequest(nullptr);
+  }
   if (BadFileCreator != nullptr) BadFileCreator->Finish();
   if (Reader != nullptr) Reader->Close();
 }

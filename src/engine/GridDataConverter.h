@@ -37,8 +37,9 @@ class TGridDataConverter : public TIterativeConverter {
   // server could not confirm): the rows are counted, but the item did not end cleanly.
   bool WriterWarned = false;
   // The last run did not do all of its job although no row error says so: the source failed
-  // part-way, the destination could not be finished, or the writer reported a problem.
-  bool Incomplete() const { return ReadFailed || EndFailed || WriterWarned; }
+  // part-way, the destination went away, the destination could not be finished, or the writer
+  // reported a problem.
+  bool Incomplete() const { return ReadFailed || WriteFailed || EndFailed || WriterWarned; }
 
   // Rows after which write failures are no longer written to the debug log one by one.
   static constexpr int kDebugWriteErrors = 20;
@@ -70,6 +71,8 @@ class TGridDataConverter : public TIterativeConverter {
   // Reports what the writer met that refused no row: warnings (the item is then incomplete) and
   // notices (logged only).
   void ReportWriterWarnings();
+  // A line of the writer that failed no row: into the log and to the outputer.
+  void ReportNotice(const std::string& line);
   // Finishes the destination (AfterWork) when this item ends it and it was begun in this run.
   // False when that failed (reported as a phase exception).
   bool FinishDestination();

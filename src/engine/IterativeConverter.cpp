@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/base/Log.h"
+#include "engine/contract/StopRequest.h"
 
 namespace vod {
 
@@ -13,6 +14,7 @@ bool TIterativeConverter::Execute() {
   Stage.clear();
   LoopCount = 0;
   ReadFailed = false;
+  WriteFailed = false;
   // Nothing of the previous item may be counted for this one, whatever happens to it.
   status_.Clear();
   try {
@@ -57,7 +59,7 @@ void TIterativeConverter::SkipItem() {
 }
 
 void TIterativeConverter::EndConvert() {
-  if (!WasStopped() && !ReadFailed) status_.FixTotal();
+  if (!WasStopped() && !ReadFailed && !WriteFailed) status_.FixTotal();
   status_.Finish();
 }
 
@@ -77,10 +79,15 @@ void TIterativeConverter::Loop() {
   Stage.clear();
   AfterLoop();
   if (ReadFailed) CountUnreadRows();
+  if (WriteFailed) CountUnwrittenRows();
 }
 
 bool TIterativeConverter::StopRuleHolds() {
-  if (WasStopped() || ReadFailed) return true;
+  if (!StopRequested && StopRequest != nullptr && StopRequest->Requested()) {
+    StopRequested = true;
+    if (OnStopNoticed) OnStopNoticed();
+  }
+  if (WasStopped() || ReadFailed || WriteFailed) return true;
   if (MaxErrors > 0 && status_.Errors > MaxErrors) {
     status_.Message = "Maxinum error count (" + std::to_string(MaxErrors) + ") exceeded. ";
     GlobalLogger().Info(status_.Message);
@@ -122,6 +129,31 @@ void TIterativeConverter::SourceFailed(const std::string& position, const std::s
   status_.ErrorText = "Read Data Error, at: " + position + "\r\n" + message;
   status_.DoError();
   GlobalLogger().Error(message);
+}
+
+void TIterativeConverter::DestinationFailed(const std::string& position, const std::string& message,
+                                            std::int64_t lostRows) {
+  WriteFailed = true;
+  status_.Errors += lostRows;
+  status_.ErrorText = "Write Data Error, at: " + position + "\r\n" + message;
+  status_.DoError();
+  GlobalLogger().Error(message);
+}
+
+void TIterativeConverter::CountUnwrittenRows() {
+  const std::int64_t looped = LoopCount;
+  std::string text = "The destination went away after " + std::to_string(looped) + " rows";
+  if (status_.Total > looped) {
+    const std::int64_t unread = status_.Total - looped;
+    status_.Errors += unread;
+    text += "; " + std::to_string(unread) + " more of " + std::to_string(status_.Total) +
+            " rows were not read.";
+  } else {
+    text += ".";
+  }
+  status_.Message = text;
+  GlobalLogger().Error(text);
+  status_.DoMessage();
 }
 
 void TIterativeConverter::CountUnreadRows() {

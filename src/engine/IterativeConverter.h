@@ -9,10 +9,13 @@
 
 namespace vod {
 
+class TStopRequest;
+
 // The row loop of one conversion item with its stop rules. Before every row the loop stops when a
-// stop was requested, when the reading of the source failed, when the errors passed the maximum
-// error count (0 = no maximum) or, unless the row count is unknown, when the announced rows are
-// done. Derived classes do the work of a row.
+// stop was requested (by Stop or through the shared StopRequest), when the reading of the source
+// or the destination failed, when the errors passed the maximum error count (0 = no maximum) or,
+// unless the row count is unknown, when the announced rows are done. Derived classes do the work
+// of a row.
 class TIterativeConverter {
  public:
   TIterativeConverter();
@@ -24,7 +27,8 @@ class TIterativeConverter {
   // Done in every case. Raises when the item fails as a whole; the status then still counts the
   // rows that were stored before the failure.
   bool Execute();
-  // Asks the loop to end before the next row.
+  // Asks the loop to end before the next row (from the thread that runs it; other threads and
+  // signal handlers use the shared StopRequest).
   void Stop() { StopRequested = true; }
   // The same from another thread (a window whose run goes on a thread of its own). The request
   // holds until ClearStopRequest, also across the items that start after it.
@@ -48,6 +52,13 @@ class TIterativeConverter {
   // The source failed part-way in the last run: the rows after the failure were not read, and the
   // item did not do its job.
   bool ReadFailed = false;
+  // The destination went away in the last run and did not come back: the rows it did not
+  // confirm and the rows after them were not converted.
+  bool WriteFailed = false;
+  // The run's stop request (not owned; may be null), shared with whoever may stop the run.
+  const TStopRequest* StopRequest = nullptr;
+  // Called once per item when the loop ends because a stop was requested.
+  std::function<void()> OnStopNoticed;
   // Lets the user interface process its pending events after every row (a stop request arrives
   // this way). Empty in command-line mode.
   std::function<void()> ProcessMessages;
@@ -87,6 +98,10 @@ class TIterativeConverter {
   // The source could not deliver the next row (the stream broke off, the query failed on the
   // way): reported as a read error at position, and the loop ends before another row.
   void SourceFailed(const std::string& position, const std::string& message);
+  // The destination went away for good: reported as a write error at position, lostRows (handed
+  // to the writer, outcome unknown) count as not converted, and the loop ends before another row.
+  void DestinationFailed(const std::string& position, const std::string& message,
+                         std::int64_t lostRows);
 
  private:
   void Loop();
@@ -94,6 +109,8 @@ class TIterativeConverter {
   // After a failed read: the rows the source announced but never delivered count as not
   // converted, and the message says so.
   void CountUnreadRows();
+  // After the destination went away: the same for the rows that were not read any more.
+  void CountUnwrittenRows();
 
   TConvertStatus status_;
   std::atomic<bool> stopSignal_{false};

@@ -17,6 +17,11 @@ void TConvertOutputer::BindStatus() {
   Status->OnError = [this](TConvertStatus& status) { ShowError(status); };
   Status->OnMessage = [this](TConvertStatus& status) { ShowMessage(status); };
   Status->OnProgress = [this](TConvertStatus& status) { ShowProgress(status); };
+  Status->OnNotice = [this](TConvertStatus& status) { ShowNotice(status); };
+}
+
+void TConvertOutputer::ShowNotice(TConvertStatus& status) {
+  WriteLine(status.Notice);
 }
 
 std::string ItemEndLine(const TConvertStatus& status) {

@@ -26,8 +26,8 @@ class TOutputer : public TObject {
 // An outputer that also follows the status events of the conversion of each item.
 class TConvertOutputer : public TOutputer {
  public:
-  // Points the five events of Status at ShowStart, ShowEnd, ShowError, ShowMessage and
-  // ShowProgress of this outputer.
+  // Points the events of Status at ShowStart, ShowEnd, ShowError, ShowMessage, ShowProgress and
+  // ShowNotice of this outputer.
   void BindStatus() override;
 
   virtual void ShowError(TConvertStatus& status) = 0;
@@ -35,6 +35,8 @@ class TConvertOutputer : public TOutputer {
   virtual void ShowStart(TConvertStatus& status) = 0;
   virtual void ShowEnd(TConvertStatus& status) = 0;
   virtual void ShowProgress(TConvertStatus& status) = 0;
+  // WriteLine(Notice).
+  virtual void ShowNotice(TConvertStatus& status);
 
   // The converter's status (not owned).
   void SetStatus(TConvertStatus* status) { Status = status; }

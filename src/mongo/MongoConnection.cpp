@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/base/Log.h"
+#include "app/base/LogonOption.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoAuth.h"
 #include "mongo/MongoUri.h"
@@ -39,6 +40,38 @@ std::string LoggableCommand(IBSONDocument& command) {
 
 }  // namespace
 
+bool IsRetryableWriteCode(int code) {
+  switch (code) {
+    case 6:      // HostUnreachable
+    case 7:      // HostNotFound
+    case 89:     // NetworkTimeout
+    case 91:     // ShutdownInProgress
+    case 189:    // PrimarySteppedDown
+    case 262:    // ExceededTimeLimit
+    case 9001:   // SocketException
+    case 10107:  // NotWritablePrimary
+    case 11600:  // InterruptedAtShutdown
+    case 11602:  // InterruptedDueToReplStateChange
+    case 13435:  // NotPrimaryNoSecondaryOk
+    case 13436:  // NotPrimaryOrSecondary
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool BrokeConnection(const std::exception& error, const TMongoConnection& connection) {
+  if (dynamic_cast<const ETcpSocketError*>(&error) != nullptr ||
+      dynamic_cast<const EMongoNotConnected*>(&error) != nullptr ||
+      dynamic_cast<const EMongoTransferError*>(&error) != nullptr)
+    return true;
+  if (const auto* command = dynamic_cast<const EMongoCommandError*>(&error))
+    return IsRetryableWriteCode(command->Code);
+  if (dynamic_cast<const EMongoException*>(&error) != nullptr)
+    return !connection.Wire || !connection.Wire->Socket().Connected();
+  return false;
+}
+
 TMongoConnection::TMongoConnection() = default;
 TMongoConnection::~TMongoConnection() = default;
 
@@ -48,10 +81,25 @@ TMongoWire& TMongoConnection::GetWire() {
 }
 
 void TMongoConnection::Open() {
+  OpenWire(ReadTimeout);
+}
+
+void TMongoConnection::Reopen() {
+  OpenWire(std::min(ConnectTimeout, ReadTimeout));
+}
+
+int TMongoConnection::ReconnectDelaySeconds(int attempt) {
+  if (attempt < 1) return 0;
+  return attempt >= 6 ? 30 : 1 << (attempt - 1);
+}
+
+void TMongoConnection::OpenWire(int logonTimeoutSeconds) {
+  CheckedPortNumber(Port, "MongoDB port");
   Wire.reset();
+  ++generation_;
   auto wire = std::make_unique<TMongoWire>(Database);
   wire->Socket().ConnectTimeoutMs = std::max(1, ConnectTimeout) * 1000;
-  wire->Socket().ReadTimeoutMs = std::max(1, ReadTimeout) * 1000;
+  wire->Socket().ReadTimeoutMs = std::max(1, logonTimeoutSeconds) * 1000;
   wire->Socket().Tls.Enabled = UseTLS || !TLSCAFile.empty();
   wire->Socket().Tls.CAFile = TLSCAFile;
   if (HasCredentials()) wire->HandshakeUser = AuthDatabaseName() + "." + Username;
@@ -86,6 +134,7 @@ void TMongoConnection::Open() {
     }
     wire->SetDatabase(Database);
   }
+  wire->Socket().ReadTimeoutMs = std::max(1, ReadTimeout) * 1000;
   Wire = std::move(wire);
 }
 

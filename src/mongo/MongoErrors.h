@@ -60,6 +60,14 @@ class EMongoCommandError : public EMongoException {
   int Code;
 };
 
+// The server's code for a document whose "_id" (or another unique key) is taken.
+constexpr int kDuplicateKeyCode = 11000;
+
+// Codes of a command that failed because the server is going away or not writable for the moment
+// (shutting down, stepping down, a network error between servers): the same command may succeed
+// on a new connection.
+bool IsRetryableWriteCode(int code);
+
 // One document that a write command refused: its position in the batch, the server's code and
 // message.
 struct TMongoWriteError {

@@ -235,6 +235,26 @@ TInsertOutcome TMongoInsertBuffer::SendFirst(int count) {
   return outcome;
 }
 
+std::string_view TMongoInsertBuffer::DocumentBytes(int index) const {
+  if (index < 0 || index >= count_) throw EMongoException("TMongoInsertBuffer: no such document");
+  std::size_t start = DocumentStart(index);
+  if (!opMsg_) start += 2 + std::to_string(index).size();  // type byte, index key
+  const std::size_t stop = index + 1 < count_ ? DocumentStart(index + 1) : buffer_.size();
+  return std::string_view(buffer_).substr(start, stop - start);
+}
+
+void TMongoInsertBuffer::AddEncodedDocument(std::string_view bson) {
+  if (inDocument_) DiscardDocument();
+  documentStart_ = buffer_.size();
+  if (!opMsg_) BeginArrayElement();
+  writer_.AppendRawBytes(bson);
+  CountDocument();
+}
+
+void TMongoInsertBuffer::TakeDocumentsFrom(const TMongoInsertBuffer& other) {
+  for (int i = 0; i < other.count_; ++i) AddEncodedDocument(other.DocumentBytes(i));
+}
+
 void TMongoInsertBuffer::DropFirst(int count) {
   if (inDocument_) DiscardDocument();
   if (count <= 0) return;
@@ -244,26 +264,10 @@ void TMongoInsertBuffer::DropFirst(int count) {
   }
   if (!opMsg_) {
     // The array elements carry their positions as keys: the documents that stay are added again.
-    std::string kept;
-    std::vector<std::size_t> sizes;
-    for (int i = count; i < count_; ++i) {
-      std::size_t start = docStarts_[static_cast<std::size_t>(i)];
-      start += 2 + std::to_string(i).size();  // type byte, index key
-      const std::size_t stop =
-          i + 1 < count_ ? docStarts_[static_cast<std::size_t>(i) + 1] : buffer_.size();
-      kept.append(buffer_, start, stop - start);
-      sizes.push_back(stop - start);
-    }
+    std::vector<std::string> kept;
+    for (int i = count; i < count_; ++i) kept.emplace_back(DocumentBytes(i));
     Reset();
-    std::size_t pos = 0;
-    for (const std::size_t size : sizes) {
-      documentStart_ = buffer_.size();
-      BeginArrayElement();
-      writer_.AppendRawBytes(std::string_view(kept).substr(pos, size));
-      pos += size;
-      docStarts_.push_back(documentStart_);
-      ++count_;
-    }
+    for (const std::string& document : kept) AddEncodedDocument(document);
     return;
   }
   // OP_MSG: the documents that stay move up behind the sequence's identifier.

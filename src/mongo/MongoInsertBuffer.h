@@ -75,6 +75,13 @@ class TMongoInsertBuffer {
   TInsertOutcome SendFirst(int count);
   // Removes the first count documents (for example after the command carrying them failed).
   void DropFirst(int count);
+  // The encoded document at index (0-based), valid until the buffer changes.
+  std::string_view DocumentBytes(int index) const;
+  // Adds an encoded document as it is (its size is checked like any other document).
+  void AddEncodedDocument(std::string_view bson);
+  // Adds every document of other, in order (after a connection was made again, the documents of
+  // the buffer bound to the old connection move to one bound to the new).
+  void TakeDocumentsFrom(const TMongoInsertBuffer& other);
   // Whether the documents go out as OP_MSG (otherwise as a legacy command, one batch at a time).
   bool UsesOpMsg() const { return opMsg_; }
 

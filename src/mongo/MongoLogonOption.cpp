@@ -67,7 +67,7 @@ void TMongoLogonOption::LoadFromParams(const TStringList& params) {
   };
   take(Host, "mongo_host", "Host");
   const std::string port = FirstParam(params, "mongo_port", "Port");
-  if (!port.empty() || !hasUri) Port = StrToInt(port);
+  if (!port.empty() || !hasUri) Port = PortNumberOf(port, "MongoDB port");
   take(Database, "mongo_database", "Database");
   take(Username, "mongo_username", "Username");
   take(Password, "mongo_password", "Password");
@@ -81,6 +81,11 @@ void TMongoLogonOption::LoadFromParams(const TStringList& params) {
     ConnectTimeout = TimeoutSeconds(v);
   if (const std::string v = ParamValue(params, "mongo_read_timeout"); !v.empty())
     ReadTimeout = TimeoutSeconds(v);
+  if (const std::string v = ParamValue(params, "mongo_reconnect_attempts"); !v.empty()) {
+    ReconnectAttempts = StrToInt(v);
+    if (ReconnectAttempts < 0)
+      throw EConvertError("'" + v + "' is not a valid number of reconnect attempts");
+  }
 }
 
 std::string TMongoLogonOption::GetCmdLineParams() const {
@@ -94,6 +99,8 @@ std::string TMongoLogonOption::GetCmdLineParams() const {
     text += Quoted("mongo_connect_timeout", std::to_string(ConnectTimeout));
   if (ReadTimeout != DefaultReadTimeout)
     text += Quoted("mongo_read_timeout", std::to_string(ReadTimeout));
+  if (ReconnectAttempts != DefaultReconnectAttempts)
+    text += Quoted("mongo_reconnect_attempts", std::to_string(ReconnectAttempts));
   return text;
 }
 
@@ -108,6 +115,7 @@ void TMongoLogonOption::ApplyToConnection(TMongoConnection& connection) const {
   connection.TLSCAFile = TLSCAFile;
   connection.ConnectTimeout = ConnectTimeout;
   connection.ReadTimeout = ReadTimeout;
+  connection.ReconnectAttempts = ReconnectAttempts;
 }
 
 std::string TMongoLogonOption::GetLogonName(const TMongoConnection& connection) {
@@ -131,6 +139,7 @@ void TMongoLogonOption::LoadRegistryValues(TRegistry& registry) {
   TLSCAFile = text("TLSCAFile");
   ConnectTimeout = number("ConnectTimeout", DefaultConnectTimeout);
   ReadTimeout = number("ReadTimeout", DefaultReadTimeout);
+  ReconnectAttempts = number("ReconnectAttempts", DefaultReconnectAttempts);
 }
 
 void TMongoLogonOption::SaveRegistryValues(TRegistry& registry) {
@@ -147,6 +156,7 @@ void TMongoLogonOption::SaveRegistryValues(TRegistry& registry) {
   WriteUnlessDefault(registry, "TLSCAFile", TLSCAFile, "");
   WriteUnlessDefault(registry, "ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
   WriteUnlessDefault(registry, "ReadTimeout", ReadTimeout, DefaultReadTimeout);
+  WriteUnlessDefault(registry, "ReconnectAttempts", ReconnectAttempts, DefaultReconnectAttempts);
 }
 
 void TMongoLogonOption::LoadIniValues(const TIniFile& ini, const std::string& section) {
@@ -161,6 +171,8 @@ void TMongoLogonOption::LoadIniValues(const TIniFile& ini, const std::string& se
   if (ConnectTimeout < 1) ConnectTimeout = DefaultConnectTimeout;
   ReadTimeout = ini.ReadInteger(section, "ReadTimeout", DefaultReadTimeout);
   if (ReadTimeout < 1) ReadTimeout = DefaultReadTimeout;
+  ReconnectAttempts = ini.ReadInteger(section, "ReconnectAttempts", DefaultReconnectAttempts);
+  if (ReconnectAttempts < 0) ReconnectAttempts = DefaultReconnectAttempts;
 }
 
 void TMongoLogonOption::SaveIniValues(TIniFile& ini, const std::string& section) {
@@ -177,6 +189,8 @@ void TMongoLogonOption::SaveIniValues(TIniFile& ini, const std::string& section)
   WriteUnlessDefault(ini, section, "TLSCAFile", TLSCAFile, "");
   WriteUnlessDefault(ini, section, "ConnectTimeout", ConnectTimeout, DefaultConnectTimeout);
   WriteUnlessDefault(ini, section, "ReadTimeout", ReadTimeout, DefaultReadTimeout);
+  WriteUnlessDefault(ini, section, "ReconnectAttempts", ReconnectAttempts,
+                     DefaultReconnectAttempts);
 }
 
 }  // namespace vod

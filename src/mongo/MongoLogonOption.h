@@ -20,7 +20,11 @@ class TMongoConnection;
 //   TLSCAFile       INI "TLSCAFile", parameter mongo_tls_ca_file: PEM file of trusted CA
 //                   certificates instead of the system's.
 //   ConnectTimeout  INI "ConnectTimeout", parameter mongo_connect_timeout: seconds (default 10).
-//   ReadTimeout     INI "ReadTimeout", parameter mongo_read_timeout: seconds (default 300).
+//   ReadTimeout     INI "ReadTimeout", parameter mongo_read_timeout: seconds (default 300) for
+//                   a request and its whole reply.
+//   ReconnectAttempts  INI "ReconnectAttempts", parameter mongo_reconnect_attempts: how often a
+//                   conversion connects again after the connection broke (default 6, waiting 1,
+//                   2, 4, 8, 16 and 30 seconds before them; 0: never).
 // The parameter mongo_uri takes a mongodb:// connection string; the other parameters override
 // its parts.
 class TMongoLogonOption : public TLogonOption {
@@ -28,6 +32,7 @@ class TMongoLogonOption : public TLogonOption {
   static constexpr int DefaultPort = 27017;
   static constexpr int DefaultConnectTimeout = 10;
   static constexpr int DefaultReadTimeout = 300;
+  static constexpr int DefaultReconnectAttempts = 6;
 
   std::string Host;
   int Port = 0;
@@ -38,6 +43,7 @@ class TMongoLogonOption : public TLogonOption {
   std::string TLSCAFile;
   int ConnectTimeout = DefaultConnectTimeout;
   int ReadTimeout = DefaultReadTimeout;
+  int ReconnectAttempts = DefaultReconnectAttempts;
 
   std::string GetRegistryKey() const override { return "Software\\Quendrix\\MongoList"; }
   // Host empty: ErrorMessage "Please enter Host (hostname or ip)." and false.

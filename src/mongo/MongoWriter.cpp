@@ -1,6 +1,9 @@
 #include "mongo/MongoWriter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "app/base/AppSettings.h"
 #include "app/base/Exception.h"
@@ -8,11 +11,13 @@
 #include "app/base/Utf8.h"
 #include "engine/BadFileCreator.h"
 #include "engine/contract/DataReader.h"
+#include "engine/contract/StopRequest.h"
 #include "mongo/BSONWriter.h"
 #include "mongo/JsonBSON.h"
 #include "mongo/MongoErrors.h"
 #include "mongo/MongoInsertBuffer.h"
 #include "mongo/MongoWire.h"
+#include "mongo/MongoWireQuery.h"
 #include "source/types/TableStruct.h"
 
 namespace vod {
@@ -63,6 +68,9 @@ void TMongoWriter::SetFieldNames(const TStringList& names) {
     field.Name = std::move(stored);
     fields_.push_back(std::move(field));
   }
+  idField_ = -1;
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].Name == "_id") idField_ = static_cast<int>(i);
 }
 
 void TMongoWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
@@ -145,13 +153,27 @@ void TMongoWriter::DropCollectionIfNeed() {
   AppendJsonString(command, Collection, kJsonEncoderEscaping);
   command += '}';
   if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
-  try {
-    Connection->RunCommand(command);
-  } catch (const EMongoCommandError& e) {
-    if (!IsMissingCollection(e))
-      throw EMongoCommandError(
-          "Cannot empty the collection \"" + Collection + "\" for Replace: " + e.what(), e.Code);
-    GlobalLogger().Debug("TMongoWriter.DropCollectionIfNeed: " + command + " " + e.what());
+  for (;;) {
+    try {
+      if (!Connection->Wire || !Connection->Wire->Socket().Connected())
+        throw EMongoNotConnected("MongoWire: not connected");
+      Connection->RunCommand(command);
+      break;
+    } catch (const std::exception& e) {
+      // A drop that is run again finds nothing to drop, which is fine.
+      if (BrokeConnection(e, *Connection)) {
+        if (!Reconnect(e.what())) throw EDestinationLost(lostMessage_, 0);
+        continue;
+      }
+      const auto* refused = dynamic_cast<const EMongoCommandError*>(&e);
+      if (refused == nullptr) throw;
+      if (!IsMissingCollection(*refused))
+        throw EMongoCommandError(
+            "Cannot empty the collection \"" + Collection + "\" for Replace: " + e.what(),
+            refused->Code);
+      GlobalLogger().Debug("TMongoWriter.DropCollectionIfNeed: " + command + " " + e.what());
+      break;
+    }
   }
   dropped_.insert(Collection);
 }
@@ -170,6 +192,7 @@ void TMongoWriter::NewDocument() {
 }
 
 void TMongoWriter::EndItem() {
+  lost_ = false;
   rowNumber_ = 0;
   errors_ = 0;
   sendAt_ = 1;
@@ -178,24 +201,114 @@ void TMongoWriter::EndItem() {
 
 TMongoInsertBuffer& TMongoWriter::Buffer() {
   if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
-  TMongoWire& wire = Connection->GetWire();
-  if (!buffer_ || bufferWire_ != &wire) {
-    // Rows held for a connection that has been replaced cannot go out any more.
-    for (std::size_t i = 0; i < count_ && held_ > 0; ++i) {
-      TRow& row = At(i);
-      if (row.State != TRowState::Pending) continue;
-      row.State = TRowState::Failed;
-      row.SetValueFailed = false;
-      row.Message = "MongoWire: not connected";
-      --held_;
-      ++refused_;
-    }
-    buffer_ = std::make_unique<TMongoInsertBuffer>(wire);
-    bufferWire_ = &wire;
+  if (lost_) ThrowLost();
+  // A connection that broke between two items, or that went away for good, is made again first.
+  if (!Connection->Wire || !Connection->Wire->Socket().Connected()) {
+    if (!Reconnect("MongoWire: not connected")) ThrowLost();
+  } else if (!buffer_ || bufferGeneration_ != Connection->Generation()) {
+    // A connection opened again by someone else: the held documents move to it.
+    auto fresh = std::make_unique<TMongoInsertBuffer>(Connection->GetWire());
     // Unordered: the server tries every document and names each one it refuses.
-    buffer_->Start(Collection, false);
+    fresh->Start(Collection, false);
+    if (buffer_) fresh->TakeDocumentsFrom(*buffer_);
+    buffer_ = std::move(fresh);
+    bufferWire_ = &Connection->GetWire();
+    bufferGeneration_ = Connection->Generation();
   }
   return *buffer_;
+}
+
+bool TMongoWriter::WaitBeforeReconnect(int seconds) const {
+  const auto stopped = [this] { return StopRequest() != nullptr && StopRequest()->Requested(); };
+  for (int tenths = seconds * 10; tenths > 0; --tenths) {
+    if (stopped()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return !stopped();
+}
+
+bool TMongoWriter::Reconnect(const std::string& reason) {
+  std::string peer = Connection->Host + ":" + std::to_string(Connection->Port);
+  if (Connection->Wire && !Connection->Wire->Socket().PeerName().empty())
+    peer = Connection->Wire->Socket().PeerName();
+  const bool stopping = StopRequest() != nullptr && StopRequest()->Requested();
+  // When the run is being stopped, one attempt at once, so that the rows on their way can still
+  // be confirmed, and no waiting.
+  const int attempts =
+      stopping ? std::min(1, Connection->ReconnectAttempts) : Connection->ReconnectAttempts;
+  std::string last = reason;
+  int waited = 0;
+  int attempt = 1;
+  for (; attempt <= attempts; ++attempt) {
+    const int delay = stopping ? 0 : TMongoConnection::ReconnectDelaySeconds(attempt);
+    if (!WaitBeforeReconnect(delay)) break;
+    waited += delay;
+    try {
+      Connection->Reopen();
+      std::unique_ptr<TMongoInsertBuffer> old = std::move(buffer_);
+      buffer_ = std::make_unique<TMongoInsertBuffer>(Connection->GetWire());
+      buffer_->Start(Collection, false);
+      if (old) buffer_->TakeDocumentsFrom(*old);
+      bufferWire_ = &Connection->GetWire();
+      bufferGeneration_ = Connection->Generation();
+      ++reconnects_;
+      Notice("The connection to " + peer + " broke (" + reason + "); connected again after " +
+             std::to_string(attempt) + (attempt == 1 ? " attempt" : " attempts") + " and " +
+             std::to_string(waited) + " s.");
+      return true;
+    } catch (const std::exception& e) {
+      last = e.what();
+    }
+  }
+  const int made = std::min(attempt, attempts + 1) - 1;
+  lostMessage_ =
+      "The connection to " + peer + " broke (" + reason + ") and could not be made again";
+  if (made > 0)
+    lostMessage_ += " in " + std::to_string(made) + (made == 1 ? " attempt" : " attempts") +
+                    " over " + std::to_string(waited) + " s (last: " + last + ")";
+  if (attempt <= attempts) lostMessage_ += "; the run was stopped";
+  lostMessage_ += ".";
+  return false;
+}
+
+std::int64_t TMongoWriter::LoseRows() {
+  std::size_t first = count_;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const TRowState state = At(i).State;
+    if (state == TRowState::Pending || state == TRowState::Open || state == TRowState::Lost) {
+      first = i;
+      break;
+    }
+  }
+  std::int64_t lost = 0;
+  for (std::size_t i = first; i < count_; ++i) {
+    TRow& row = At(i);
+    if (row.State == TRowState::Lost) continue;
+    // A row refused behind one whose outcome is unknown is not reported either: a resumed run
+    // reads it again.
+    if (row.State == TRowState::Failed) --refused_;
+    if (row.Unconfirmed && row.IdMade) unconfirmedIds_.push_back(row.Id);
+    row.State = TRowState::Lost;
+    ++lost;
+  }
+  errors_ += lost;
+  document_ = nullptr;
+  buffer_.reset();
+  bufferWire_ = nullptr;
+  bufferGeneration_ = 0;
+  held_ = 0;
+  singles_ = 0;
+  lost_ = true;
+  return lost;
+}
+
+void TMongoWriter::ThrowLost() {
+  if (lostMessage_.empty()) lostMessage_ = "MongoWire: not connected";
+  throw EDestinationLost(lostMessage_, LoseRows());
+}
+
+std::vector<TObjectId> TMongoWriter::TakeUnconfirmedIds() {
+  return std::exchange(unconfirmedIds_, {});
 }
 
 int TMongoWriter::MaxBatch() const {
@@ -226,6 +339,10 @@ TMongoWriter::TRow& TMongoWriter::PushRow() {
   row.SetValueFailed = false;
   row.Column = 0;
   row.Message.clear();
+  row.IdMade = false;
+  row.HasId = false;
+  row.Unconfirmed = false;
+  row.SentDocument.clear();
   return row;
 }
 
@@ -270,6 +387,13 @@ void TMongoWriter::NewRecord() {
       reader_ ? reader_->PositionText() : " Row " + std::to_string(rowOffset_ + rowNumber_);
   try {
     document_ = &Buffer().BeginDocument();
+    if (idField_ < 0) {
+      row.Id = ids_.Next();
+      row.IdMade = true;
+      document_->AppendObjectId("_id", row.Id);
+    }
+  } catch (const EDestinationLost&) {
+    throw;
   } catch (const std::exception& e) {
     FailRow(row, false, 0, e.what());
   }
@@ -288,7 +412,13 @@ void TMongoWriter::SetValue(int index, std::string_view text) {
   }
   TField& field = fields_[static_cast<std::size_t>(index)];
   try {
-    EncodeValue(field, index, row, text);
+    if (index == idField_) {
+      const std::size_t before = document_->Size();
+      EncodeValue(field, index, row, text);
+      row.HasId = document_->Size() != before;
+    } else {
+      EncodeValue(field, index, row, text);
+    }
   } catch (const std::exception& e) {
     FailRow(row, true, index, e.what());
   }
@@ -317,8 +447,14 @@ void TMongoWriter::Write() {
     row.State = TRowState::Failed;
     ++refused_;
   } else {
-    document_ = nullptr;
     try {
+      if (idField_ >= 0 && !row.HasId) {
+        // No "_id" value in this row: one made here, so that a second send finds the first.
+        row.Id = ids_.Next();
+        row.IdMade = true;
+        document_->AppendObjectId("_id", row.Id);
+      }
+      document_ = nullptr;
       buffer_->EndDocument();
       row.State = TRowState::Pending;
       ++held_;
@@ -340,14 +476,23 @@ void TMongoWriter::FlushBatch() {
     --count_;
     ++errors_;
   }
+  // The item ends with this flush, however it ends; except when the destination went away just
+  // now: the rows refused before that are still to be reported, by the next flush.
   struct TEndOfItem {
     TMongoWriter* Writer;
+    bool Keep = false;
     ~TEndOfItem() {
+      if (Keep) return;
       Writer->ClearRows();
       Writer->EndItem();
     }
   } endOfItem{this};
-  Settle(true);
+  try {
+    Settle(true);
+  } catch (const EDestinationLost&) {
+    endOfItem.Keep = true;
+    throw;
+  }
 }
 
 void TMongoWriter::Settle(bool final) {
@@ -394,28 +539,36 @@ void TMongoWriter::SendHeld(int count) {
     ++refused_;
   };
   TInsertOutcome outcome;
-  ++insertCommands_;
-  try {
-    outcome = buffer_->SendFirst(count);
-  } catch (const EMongoCommandError& e) {
-    // The server refused the command as a whole: which row it objects to shows when they go
-    // one by one.
-    sendAt_ = 1;
-    if (count > 1) {
-      singles_ = count;
+  for (;;) {
+    ++insertCommands_;
+    try {
+      outcome = buffer_->SendFirst(count);
+      break;
+    } catch (const std::exception& e) {
+      if (BrokeConnection(e, *Connection)) {
+        PrepareResend(e.what());
+        continue;
+      }
+      sendAt_ = 1;
+      if (dynamic_cast<const EMongoCommandError*>(&e) != nullptr) {
+        // The server refused the command as a whole: which row it objects to shows when they
+        // go one by one.
+        if (count > 1) {
+          singles_ = count;
+          return;
+        }
+        buffer_->DropFirst(1);
+        fail(*sending_.front(), e.what());
+        if (singles_ > 0) --singles_;
+        return;
+      }
+      // Other failures of the command (a message the server cannot take): the rows that were on
+      // their way count as not stored.
+      if (buffer_) buffer_->DropFirst(count);
+      for (TRow* row : sending_) fail(*row, e.what());
+      singles_ = std::max(0, singles_ - count);
       return;
     }
-    buffer_->DropFirst(1);
-    fail(*sending_.front(), e.what());
-    if (singles_ > 0) --singles_;
-    return;
-  } catch (const std::exception& e) {
-    // Transport failures: the rows that were on their way count as not stored.
-    sendAt_ = 1;
-    if (buffer_) buffer_->DropFirst(count);
-    for (TRow* row : sending_) fail(*row, e.what());
-    singles_ = std::max(0, singles_ - count);
-    return;
   }
   if (!outcome.WriteConcernError.empty()) {
     // The documents are in the collection: sending them again would store them twice.
@@ -427,20 +580,89 @@ void TMongoWriter::SendHeld(int count) {
   }
   std::size_t next = 0;
   const int tried = count - outcome.Kept;
+  std::vector<std::pair<TRow*, std::string>> duplicates;
   for (int k = 0; k < tried; ++k) {
     TRow& row = *sending_[static_cast<std::size_t>(k)];
     if (next < outcome.Refused.size() && outcome.Refused[next].Index == k) {
-      fail(row, outcome.Refused[next++].Message);
+      const TInsertOutcome::TRefused& refused = outcome.Refused[next++];
+      if (row.Unconfirmed && refused.Code == kDuplicateKeyCode) {
+        if (row.IdMade) {
+          // Its "_id" was made for this row alone: the earlier send stored it.
+          row.State = TRowState::Stored;
+          --held_;
+        } else {
+          duplicates.emplace_back(&row, refused.Message);
+        }
+        continue;
+      }
+      fail(row, refused.Message);
     } else {
       row.State = TRowState::Stored;
       --held_;
     }
   }
+  if (!duplicates.empty()) SettleDuplicates(duplicates);
   if (!outcome.Refused.empty())
     sendAt_ = 1;
   else
     sendAt_ = std::min(sendAt_ * 2, MaxBatch());
   singles_ = std::max(0, singles_ - count);
+}
+
+void TMongoWriter::PrepareResend(const std::string& reason) {
+  for (std::size_t k = 0; k < sending_.size(); ++k) {
+    TRow& row = *sending_[k];
+    if (!row.Unconfirmed && !row.IdMade)
+      row.SentDocument = std::string(buffer_->DocumentBytes(static_cast<int>(k)));
+    row.Unconfirmed = true;
+  }
+  if (!Reconnect(reason)) ThrowLost();
+}
+
+void TMongoWriter::SettleDuplicates(const std::vector<std::pair<TRow*, std::string>>& rows) {
+  // The stored documents with the "_id"s of these rows, in one query.
+  TVarArray ids;
+  std::vector<TDocumentRef> sent;
+  for (const auto& [row, message] : rows) {
+    TDocumentRef document = NewBSONDocument();
+    document->LoadFromBytes(row->SentDocument);
+    ids.Items.push_back(document->Item("_id"));
+    sent.push_back(document);
+  }
+  std::vector<TDocumentRef> stored;
+  try {
+    TDocumentRef filter = NewBSONDocument();
+    TDocumentRef in = NewBSONDocument();
+    in->SetItem("$in", TVariant(std::move(ids)));
+    filter->SetItem("_id", in);
+    TMongoWireQuery query(Connection->GetWire());
+    query.Query(Collection, filter.get());
+    for (TDocumentRef next = NewBSONDocument(); query.Next(next.get()); next = NewBSONDocument())
+      stored.push_back(next);
+  } catch (const std::exception& e) {
+    // Whether these rows are stored cannot be told now: they stay without an outcome.
+    lostMessage_ =
+        std::string("Cannot read back the documents sent before the connection broke: ") + e.what();
+    ThrowLost();
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    TRow& row = *rows[i].first;
+    const std::string mine = sent[i]->SaveToBytes();
+    bool same = false;
+    for (const TDocumentRef& document : stored)
+      if (document->Item("_id") == sent[i]->Item("_id")) same = document->SaveToBytes() == mine;
+    --held_;
+    if (same) {
+      row.State = TRowState::Stored;
+    } else {
+      // Another row's document holds this "_id": a refusal of its own.
+      row.State = TRowState::Failed;
+      row.SetValueFailed = false;
+      row.Message = rows[i].second;
+      ++refused_;
+    }
+    row.SentDocument.clear();
+  }
 }
 
 void TMongoWriter::Report(int n) {

@@ -14,6 +14,7 @@
 #include "mongo/MongoConnection.h"
 #include "mongo/ValueEncoder.h"
 #include "mongo/ValueNotes.h"
+#include "mongo/ObjectIdGenerator.h"
 
 namespace vod {
 
@@ -46,6 +47,17 @@ class TMongoWire;
 // Rows held back are reported later than the row they belong to; only several refused rows found
 // by the same final flush (or by the last check before the maximum error count is reached) are
 // reported together, in one entry that lists each of them.
+//
+// Every document gets its "_id" before it is sent: an ObjectId made here, unless a column is
+// mapped to "_id" (a row whose "_id" value is empty gets one made here too). An insert whose
+// connection breaks (or whose reply does not come in time, or which the server refuses because it
+// is shutting down) can therefore be sent again without storing anything twice: the writer
+// connects again with the same logon (ReconnectAttempts of the connection, waiting 1, 2, 4, ...
+// seconds before them), sends the documents whose outcome it did not learn once more, and takes a
+// duplicate-key refusal of one of them as "already stored" (for an "_id" from a column only when
+// the stored document is the one sent). Each reconnection is one notice line. When the server
+// stays away, the rows without a known outcome raise EDestinationLost, which ends the item: every
+// row is then either confirmed stored, refused (in the rejected-row file), or not converted.
 class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
  public:
   static constexpr int kDefaultBatchSize = 1000;
@@ -123,6 +135,13 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   std::string ValueKindOf(const std::string& fieldName) const;
   // Insert commands sent since the writer was made.
   int InsertCommands() const { return insertCommands_; }
+  // Connections made again since the writer was made.
+  int Reconnects() const { return reconnects_; }
+  // Whether the documents' "_id" comes from a mapped column (else the writer makes it).
+  bool IdFromColumn() const { return idField_ >= 0; }
+  // The made "_id"s of the documents that were sent but not confirmed when the server went away
+  // (they may be stored). Taking them forgets them.
+  std::vector<TObjectId> TakeUnconfirmedIds();
 
   std::string Collection;
   std::string LoadType;
@@ -142,7 +161,8 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
     TValueNotes Notes;
   };
 
-  enum class TRowState : std::uint8_t { Open, Pending, Stored, Failed };
+  // Lost: the server went away before the row's outcome was known (not converted).
+  enum class TRowState : std::uint8_t { Open, Pending, Stored, Failed, Lost };
 
   // One row from NewRecord until its outcome is reported.
   struct TRow {
@@ -154,6 +174,12 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
     bool SetValueFailed = false;      // refused while its values were set (else by the server)
     int Column = 0;                   // the column whose value was refused
     std::string Message;
+    TObjectId Id;  // the "_id" made here, when IdMade
+    bool IdMade = false;
+    bool HasId = false;  // the mapped "_id" column gave a value
+    // Sent in a command whose outcome never came: a duplicate key on a later send may be itself.
+    bool Unconfirmed = false;
+    std::string SentDocument;  // the document as sent, kept while Unconfirmed (for "_id" columns)
     std::string_view Value(std::size_t i) const;
   };
 
@@ -172,6 +198,23 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   void Settle(bool final);
   // Sends up to count held documents as one command and records their outcomes.
   void SendHeld(int count);
+  // The command carrying the rows of sending_ broke the connection (reason): they are marked
+  // unconfirmed, the connection is made again and the documents move to the new one. Raises
+  // EDestinationLost when the server stays away.
+  void PrepareResend(const std::string& reason);
+  // Connects again (ReconnectAttempts, with waits between) and moves the held documents to the
+  // new connection; one notice line when it worked. False when the server stayed away
+  // (lostMessage_ says why).
+  bool Reconnect(const std::string& reason);
+  // Waits before a reconnect attempt; false when a stop was requested.
+  bool WaitBeforeReconnect(int seconds) const;
+  // Marks every row from the first one without a known outcome as lost and drops the held
+  // documents; returns how many rows became lost.
+  std::int64_t LoseRows();
+  [[noreturn]] void ThrowLost();
+  // Duplicate-key refusals of re-sent documents whose "_id" came from a column: a row whose
+  // stored document is the one it sent is stored, any other is refused with its message.
+  void SettleDuplicates(const std::vector<std::pair<TRow*, std::string>>& rows);
   // Reports the first n refused rows of the queue (all refused rows when n is negative).
   [[noreturn]] void Report(int n);
   void PopResolved();
@@ -194,9 +237,10 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   TContentTyper typer_;
   TStringList renames_;  // notices of the names SetFieldNames made unique
 
-  // The current insert command, bound to the wire it was made for.
+  // The current insert command, bound to the wire it was made for (Generation of the connection).
   std::unique_ptr<TMongoInsertBuffer> buffer_;
   TMongoWire* bufferWire_ = nullptr;
+  std::uint64_t bufferGeneration_ = 0;
   TBSONWriter* document_ = nullptr;  // the open document of the current row, if any
 
   // Rows not yet reported, oldest first (a ring; slots and their buffers are reused).
@@ -228,6 +272,13 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   std::string concernFirstRow_;
   std::string concernMessage_;
   std::vector<TRow*> sending_;  // the rows of the command being sent
+
+  TObjectIdGenerator ids_;
+  int idField_ = -1;  // the stored field named "_id", if a column is mapped to it
+  int reconnects_ = 0;
+  bool lost_ = false;  // the server went away in this item
+  std::string lostMessage_;
+  std::vector<TObjectId> unconfirmedIds_;
 };
 
 }  // namespace vod

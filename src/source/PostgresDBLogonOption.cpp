@@ -71,7 +71,8 @@ std::string TPostgresDBLogonOption::GetCmdLineParams() const {
 }
 
 int TPostgresDBLogonOption::PortNumber() const {
-  return StrToIntDef(Trim(Port), 5432);
+  if (Trim(Port).empty()) return 5432;
+  return PortNumberOf(Port, "PostgreSQL port");
 }
 
 void TPostgresDBLogonOption::LoadFromConnection(const TUniConnection& connection) {

@@ -10,6 +10,18 @@
 #include "app/base/Utf8.h"
 
 namespace vod {
+
+int PortNumberOf(const std::string& text, const std::string& what) {
+  const std::int64_t value = StrToInt64Def(Trim(text), -1);
+  if (value < 1 || value > 65535)
+    throw EConvertError("Invalid " + what + " \"" + text +
+                        "\": a port is a whole number from 1 to 65535");
+  return static_cast<int>(value);
+}
+
+int CheckedPortNumber(int port, const std::string& what) {
+  return PortNumberOf(std::to_string(port), what);
+}
 namespace {
 
 // The DES key: the first 8 upper-case hex digits of the MD5 of the UTF-16LE key text "80697",

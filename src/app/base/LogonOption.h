@@ -32,6 +32,11 @@ void WriteUnlessDefault(TIniFile& ini, const std::string& section, const char* n
                         int def);
 // A time-out parameter in whole seconds; raises EConvertError unless it is a number of at least 1.
 int TimeoutSeconds(const std::string& text);
+// A port number given as text: a whole number from 1 to 65535, else EConvertError
+// "Invalid <what> \"<text>\": a port is a whole number from 1 to 65535".
+int PortNumberOf(const std::string& text, const std::string& what);
+// The same check for a port already read as a number.
+int CheckedPortNumber(int port, const std::string& what);
 
 // Connection parameters of one database and how they are stored: in the per-user store (one
 // sub-key per saved logon), in a section of a session file, and as command-line parameters.

@@ -1,17 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/base/Exception.h"
 #include "app/base/Object.h"
 #include "app/base/TextUtils.h"
 
 namespace vod {
 
 class TDataReader;
+class TStopRequest;
 class TTableStruct;
+
+// The destination went away and did not come back within the writer's retries: the item cannot go
+// on. LostRows counts the rows handed to the writer whose outcome it cannot report (sent but not
+// confirmed, or not sent at all); the converter counts them as not converted and ends the item.
+class EDestinationLost : public Exception {
+ public:
+  EDestinationLost(const std::string& message, std::int64_t lostRows)
+      : Exception(message), LostRows(lostRows) {}
+  std::int64_t LostRows;
+};
 
 // Rows of sample values of a source (up to 10 rows, each the texts of all columns).
 using TSampleRows = std::vector<TStringList>;
@@ -67,6 +80,25 @@ class TDataWriter : public TObject {
 
   // "DataWriter class " + class name + CR LF + " Desc: " + DestDescription.
   std::string DescribeWriter() const;
+
+  // Where the writer reports what happened on the way without failing a row (such as a
+  // connection that broke and was made again): one line each. Set by the converter for a run.
+  void SetNoticeSink(std::function<void(const std::string&)> sink) {
+    noticeSink_ = std::move(sink);
+  }
+  // The run's stop request (not owned; may be null): a writer that waits (before connecting
+  // again) gives up waiting once a stop is requested.
+  void SetStopRequest(const TStopRequest* request) { stopRequest_ = request; }
+
+ protected:
+  void Notice(const std::string& line) const {
+    if (noticeSink_) noticeSink_(line);
+  }
+  const TStopRequest* StopRequest() const { return stopRequest_; }
+
+ private:
+  std::function<void(const std::string&)> noticeSink_;
+  const TStopRequest* stopRequest_ = nullptr;
 };
 
 }  // namespace vod
