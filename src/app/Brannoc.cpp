@@ -7,6 +7,7 @@
 
 #include "app/BrannocCmdLineProcessor.h"
 #include "app/GuiPlugin.h"
+#include "app/StopSignals.h"
 #include "app/Usage.h"
 #include "app/base/Exception.h"
 #include "app/base/Folders.h"
@@ -117,7 +118,21 @@ int TBrannoc::RunCommandLine() {
   processor.MongoObjectFactory = MongoObjectFactory.get();
   processor.DBConvertObjectFactory = DBConvertObjectFactory.get();
   processor.MongoConvertObjectFactory = MongoConvertObjectFactory.get();
+  TStopSignals signals(processor.StopRequest);
   processor.Run(Params);
+  if (const int signal = TStopSignals::Received(); signal != 0) {
+    const int code = TStopSignals::ExitCodeOf(signal);
+    try {
+      processor.Logger->Info(std::string("The run was stopped by ") + TStopSignals::NameOf(signal) +
+                             " (exit code " + std::to_string(code) + ").");
+    } catch (const std::exception&) {
+      // The exit code says it all the same.
+    }
+    return code;
+  }
+  // A run whose log lines went to standard error (its log file could not take them) did not
+  // leave the record it was asked to.
+  if (processor.ExitCode == ExitSuccess && LogLinesOnStderr() > 0) return ExitFailure;
   return processor.ExitCode;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/base/Folders.h"
 #include "app/base/IniFile.h"
+#include "app/base/RunLock.h"
 #include "mongo/MongoLogon.h"
 #include "mongo/MongoObjectFactory.h"
 #include "session/SessionObjectFactory.h"
@@ -78,7 +79,9 @@ void TBrannocCmdLineProcessor::RunSession() {
     Fail(ExitSessionInvalid);
     return;
   }
-  TConvertSessionCmdHandler handler(*SessionObjectFactory);
+  // Locks this run takes (one run per target collection) name it for the runs they refuse.
+  TRunLock::SetHolderDescription("the session " + ExpandFileName(SessionFile));
+  TConvertSessionCmdHandler handler(*SessionObjectFactory, &StopRequest);
   try {
     const int code = handler.Run(SessionFile, LogFile);
     if (code != ExitSuccess) Fail(code);

@@ -1,5 +1,13 @@
 #include "app/CmdLineProcessor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "app/base/Exception.h"
+
 #include "engine/ConvertSessionExecutor.h"
 #include "engine/LogConvertOutputer.h"
 #include "session/ConvertSession.h"
@@ -17,6 +25,18 @@ bool TCmdLineProcessor::ParseParams(const TStringList& params) {
   if (params.empty()) return false;
   Params = params;
   LogFile = ParamValue(Params, "logfile");
+  // A line the log file cannot take goes to standard error; a log file that cannot be opened at
+  // all (a missing folder, no permission) stops the run before it begins.
+  SetLogFallbackToStderr(true);
+  if (!LogFile.empty()) {
+    const int fd = ::open(LogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      std::cerr << "vodrelle: " << IoErrorText("Cannot open log file", LogFile, errno) << "\n";
+      Fail(ExitFailure);
+      return false;
+    }
+    ::close(fd);
+  }
   LogAppender = std::make_unique<TFileLogAppender>(LogFile);
   LogAppender->Threshold = TLogLevel::Info;
   Logger = &TLog::GetLogger("cmdline");
@@ -63,6 +83,7 @@ int TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::st
   std::unique_ptr<TConvertSessionExecutor> executor = factory_.CreateExecutor();
   executor->SetSession(session.get());
   executor->SetOutputer(outputer.get());
+  executor->UseStopRequest(stopRequest_);
   const bool completed = executor->Execute();
   return completed && executor->FailedItems.empty() ? ExitSuccess : ExitConversionFailed;
 }

@@ -7,6 +7,7 @@
 #include "app/base/Log.h"
 #include "app/base/Object.h"
 #include "app/base/TextUtils.h"
+#include "engine/contract/StopRequest.h"
 
 namespace vod {
 
@@ -37,6 +38,8 @@ class TCmdLineProcessor : public TObject {
   std::unique_ptr<TFileLogAppender> LogAppender;
   // What the process ends with: the first failure seen decides.
   int ExitCode = ExitSuccess;
+  // Ends the session's run after the current row (the termination signals request it).
+  TStopRequest StopRequest;
 
  protected:
   void Fail(int code) {
@@ -47,13 +50,15 @@ class TCmdLineProcessor : public TObject {
 // Builds the session, the log outputer and the executor for one session file and runs it.
 class TConvertSessionCmdHandler {
  public:
-  explicit TConvertSessionCmdHandler(TSessionObjectFactory& factory) : factory_(factory) {}
+  TConvertSessionCmdHandler(TSessionObjectFactory& factory, TStopRequest* stopRequest = nullptr)
+      : factory_(factory), stopRequest_(stopRequest) {}
   // Returns the exit code of the run: success, or ExitConversionFailed when an item failed or
   // converted only partly. Loading errors propagate.
   int Run(const std::string& sessionFile, const std::string& logFile);
 
  private:
   TSessionObjectFactory& factory_;
+  TStopRequest* stopRequest_;  // not owned; null: the executor's own
 };
 
 }  // namespace vod

@@ -37,6 +37,12 @@ TBadFileCreator::~TBadFileCreator() {
 
 void TBadFileCreator::StartCreate() {
   hasRows_ = false;
+  lostRows_ = 0;
+  lostReason_.clear();
+}
+
+void TBadFileCreator::CountLost(const std::string& reason) {
+  if (lostRows_++ == 0) lostReason_ = reason;
 }
 
 void TBadFileCreator::SetReader(TDataReader* reader) {
@@ -70,10 +76,29 @@ bool TBadFileCreator::EnsureOpen() {
     opened_ = true;
   } catch (const std::exception& e) {
     GlobalLogger().Debug(std::string("Create bad file error: ") + e.what());
+    if (lostReason_.empty()) lostReason_ = e.what();
     return false;
   }
   RecordOwner();
   return true;
+}
+
+bool TBadFileCreator::WriteRow(const std::vector<std::string_view>& values) {
+  const long before = textWriter_->Position();
+  try {
+    textWriter_->NewRecord();
+    for (std::size_t i = 0; i < values.size(); ++i)
+      textWriter_->SetValue(static_cast<int>(i), values[i]);
+    textWriter_->Write();
+    textWriter_->Flush();
+    hasRows_ = true;
+    return true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+    textWriter_->TruncateTo(before);
+    CountLost(e.what());
+    return false;
+  }
 }
 
 std::string TBadFileCreator::OwnerFileName(const std::string& fileName) {
@@ -110,32 +135,39 @@ void TBadFileCreator::RemoveOwnFile() {
   std::remove(ownerFile.c_str());
 }
 
-void TBadFileCreator::AddCurrentRow() {
-  if (!EnsureOpen()) return;
+bool TBadFileCreator::AddCurrentRow() {
+  if (!EnsureOpen()) {
+    CountLost(lostReason_);
+    return false;
+  }
+  std::vector<std::string> values;
   try {
     if (reader_ == nullptr) throw Exception("No reader for the rejected-row file");
-    textWriter_->NewRecord();
-    for (int i = 0; i < columnCount_; ++i) textWriter_->SetValue(i, reader_->Value(i));
-    textWriter_->Write();
-    hasRows_ = true;
+    for (int i = 0; i < columnCount_; ++i) values.emplace_back(reader_->Value(i));
   } catch (const std::exception& e) {
     GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+    CountLost(e.what());
+    return false;
   }
+  return WriteRow(std::vector<std::string_view>(values.begin(), values.end()));
 }
 
-void TBadFileCreator::AddRows(const std::vector<TStringList>& rows) {
-  if (rows.empty() || !EnsureOpen()) return;
-  try {
-    for (const TStringList& row : rows) {
-      textWriter_->NewRecord();
-      for (std::size_t i = 0; i < row.size(); ++i)
-        textWriter_->SetValue(static_cast<int>(i), row[i]);
-      textWriter_->Write();
-      hasRows_ = true;
-    }
-  } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Write bad file error: ") + e.what());
+std::size_t TBadFileCreator::AddRows(const std::vector<TStringList>& rows) {
+  if (rows.empty()) return 0;
+  if (!EnsureOpen()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) CountLost(lostReason_);
+    return 0;
   }
+  std::size_t written = 0;
+  for (const TStringList& row : rows) {
+    if (!WriteRow(std::vector<std::string_view>(row.begin(), row.end()))) {
+      // A file that cannot take a row takes none of the later ones either.
+      for (std::size_t i = written + 1; i < rows.size(); ++i) CountLost(lostReason_);
+      return written;
+    }
+    ++written;
+  }
+  return written;
 }
 
 void TBadFileCreator::AddRowsText(std::string_view text) {

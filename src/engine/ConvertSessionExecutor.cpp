@@ -196,6 +196,8 @@ void TConvertSessionExecutor::Convert() {
     }
   }
 
+  if (TDataWriter* writer = ConvertSession->CurrentDestOptions().DataWriter())
+    writer->EndSessionRun();
   if (BatchOutputer != nullptr) BatchOutputer->EndBatch(TotalRecords);
   ConvertSession->SourceSetOptions().MarkConverted(SucceededItems);
 }

@@ -1,5 +1,8 @@
 #include "engine/FileWriter.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -56,6 +59,27 @@ void TFileWriter::WriteText(std::string_view text) {
   if (!file_) throw EInOutError("File \"" + fileName_ + "\" is not open");
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size())
     throw EInOutError(IoErrorText("Cannot write file", fileName_, errno));
+}
+
+void TFileWriter::Flush() {
+  if (!file_) throw EInOutError("File \"" + fileName_ + "\" is not open");
+  if (std::fflush(file_.get()) != 0)
+    throw EInOutError(IoErrorText("Cannot write file", fileName_, errno));
+}
+
+long TFileWriter::Position() {
+  if (!file_) return 0;
+  const long position = std::ftell(file_.get());
+  return position < 0 ? 0 : position;
+}
+
+void TFileWriter::TruncateTo(long position) {
+  if (!file_) return;
+  std::FILE* file = file_.get();
+  // Whatever stdio still holds of the failed record goes; the file ends at position again.
+  __fpurge(file);
+  std::clearerr(file);
+  if (ftruncate(fileno(file), position) == 0) std::fseek(file, position, SEEK_SET);
 }
 
 void TFileWriter::WriteRawLine(std::string_view line) {

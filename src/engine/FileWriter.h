@@ -37,6 +37,13 @@ class TFileWriter : public TDataWriter {
   bool IsOpen() const { return file_ != nullptr; }
   // Writes a ready-made line and CR LF into the open file.
   void WriteRawLine(std::string_view line);
+  // Hands what was written to the operating system; raises EInOutError when it cannot take it
+  // (a full disk).
+  void Flush();
+  // The size of the file written so far (after Flush).
+  long Position();
+  // Cuts the file back to position (after a record that could be written only in part).
+  void TruncateTo(long position);
 
  protected:
   // Writes the bytes as they are; raises EInOutError when the file cannot take them.

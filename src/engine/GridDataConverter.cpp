@@ -26,6 +26,7 @@ TGridDataConverter::~TGridDataConverter() = default;
 void TGridDataConverter::Init() {
   if (Item == nullptr) throw Exception("TGridDataConverter.Init: no convert item");
   EndFailed = false;
+  BadFileLost = false;
   WriterWarned = false;
   if (Item->StartsDestination()) destinationBegun_ = false;
   Reader = nullptr;
@@ -233,7 +234,19 @@ void TGridDataConverter::EndConvert() {
   if (!FinishDestination()) return;
   if (BadFileCreator->HasRows())
     ReportPhaseException("Please see the Bad File: " + BadFileCreator->FileName() + ".");
+  ReportLostRejectedRows();
   TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::ReportLostRejectedRows() {
+  const std::int64_t lost = BadFileCreator->LostRows();
+  if (lost == 0) return;
+  BadFileLost = true;
+  ReportPhaseException(std::to_string(lost) + (lost == 1 ? " rejected row" : " rejected rows") +
+                       " could not be written to the rejected-row file " +
+                       BadFileCreator->FileName() + " (" + BadFileCreator->LostReason() +
+                       "); this log lists " + (lost == 1 ? "it" : "them") +
+                       " after \"Rejected row not written to the rejected-row file\".");
 }
 
 void TGridDataConverter::Done() {
@@ -260,8 +273,23 @@ void TGridDataConverter::SetValueError(int column, std::string_view value,
   composed += value;
   // Into the rejected-row file first: a report that fails (the log cannot be written) must not
   // lose the row.
-  BadFileCreator->AddCurrentRow();
+  if (!BadFileCreator->AddCurrentRow()) KeepRejectedRowInLog(CurrentRowValues());
   ReportRowError(composed, e.what());
+}
+
+TStringList TGridDataConverter::CurrentRowValues() {
+  TStringList values;
+  try {
+    for (int i = 0; i < FieldCount; ++i) values.emplace_back(Reader->Value(i));
+  } catch (const std::exception& e) {
+    Debug(std::string("TGridDataConverter.CurrentRowValues: ") + e.what());
+  }
+  return values;
+}
+
+void TGridDataConverter::KeepRejectedRowInLog(const TStringList& values) {
+  ReportNotice("Rejected row not written to the rejected-row file: " +
+               TBadFileCreator::FormatRow(values));
 }
 
 void TGridDataConverter::WriteError(const std::exception& e) {
@@ -277,7 +305,7 @@ void TGridDataConverter::WriteError(const std::exception& e) {
     composed += "Col: " + std::to_string(i) + "  Value: " + value +
                 "  Length: " + std::to_string(utf8::Length(value)) + "\r\n";
   }
-  BadFileCreator->AddCurrentRow();
+  if (!BadFileCreator->AddCurrentRow()) KeepRejectedRowInLog(CurrentRowValues());
   ReportRowError(composed, e.what());
 }
 
@@ -285,7 +313,8 @@ void TGridDataConverter::BatchWriteError(const std::exception& e) {
   Status().Errors += Writer->FailedCount();
   const std::vector<TStringList> rows = Writer->FailedRows();
   if (!rows.empty()) {
-    BadFileCreator->AddRows(rows);
+    for (std::size_t i = BadFileCreator->AddRows(rows); i < rows.size(); ++i)
+      KeepRejectedRowInLog(rows[i]);
   } else {
     BadFileCreator->AddRowsText(Writer->FailedRowsText());
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/TextUtils.h"
 #include "engine/IterativeConverter.h"
 
 namespace vod {
@@ -39,7 +40,12 @@ class TGridDataConverter : public TIterativeConverter {
   // The last run did not do all of its job although no row error says so: the source failed
   // part-way, the destination went away, the destination could not be finished, or the writer
   // reported a problem.
-  bool Incomplete() const { return ReadFailed || WriteFailed || EndFailed || WriterWarned; }
+  // Rejected rows of the last run could not all be written to the rejected-row file (they are in
+  // the log).
+  bool BadFileLost = false;
+  bool Incomplete() const {
+    return ReadFailed || WriteFailed || EndFailed || WriterWarned || BadFileLost;
+  }
 
   // Rows after which write failures are no longer written to the debug log one by one.
   static constexpr int kDebugWriteErrors = 20;
@@ -73,6 +79,12 @@ class TGridDataConverter : public TIterativeConverter {
   void ReportWriterWarnings();
   // A line of the writer that failed no row: into the log and to the outputer.
   void ReportNotice(const std::string& line);
+  // The current row's plain values (for a rejected row the file could not take).
+  TStringList CurrentRowValues();
+  // A rejected row the file could not take goes into the log, so that it is not lost.
+  void KeepRejectedRowInLog(const TStringList& values);
+  // The item's line about rejected rows the file could not take.
+  void ReportLostRejectedRows();
   // Finishes the destination (AfterWork) when this item ends it and it was begun in this run.
   // False when that failed (reported as a phase exception).
   bool FinishDestination();

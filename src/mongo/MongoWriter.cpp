@@ -8,6 +8,7 @@
 #include "app/base/AppSettings.h"
 #include "app/base/Exception.h"
 #include "app/base/Log.h"
+#include "app/base/RunLock.h"
 #include "app/base/Utf8.h"
 #include "engine/BadFileCreator.h"
 #include "engine/contract/DataReader.h"
@@ -130,7 +131,31 @@ std::string TMongoWriter::ValueKindOf(const std::string& fieldName) const {
 
 // --- destination ---
 
+void TMongoWriter::BeginSessionRun() {
+  dropped_.clear();
+  lock_.reset();
+}
+
+void TMongoWriter::EndSessionRun() {
+  lock_.reset();
+}
+
+void TMongoWriter::AfterWork() {
+  lock_.reset();
+}
+
 void TMongoWriter::BeforeWork() {
+  if (Connection != nullptr) {
+    const std::string where = Connection->Host + ":" + std::to_string(Connection->Port);
+    const std::string key =
+        "mongo " + LowerCase(where) + " " + Connection->Database + "." + Collection;
+    if (!lock_ || lock_->Key() != key) {
+      lock_.reset();
+      lock_ = std::make_unique<TRunLock>(
+          key, "Another run on this machine is writing to the collection \"" + Collection +
+                   "\" of the database \"" + Connection->Database + "\" on " + where);
+    }
+  }
   DropCollectionIfNeed();
   NewDocument();
 }

@@ -19,6 +19,7 @@
 namespace vod {
 
 class TBSONWriter;
+class TRunLock;
 class TMongoInsertBuffer;
 class TMongoWire;
 
@@ -70,12 +71,16 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   // --- the writer contract ---
   TStringList FieldNames() override { return fieldNames_; }
   // A new run: each collection may be dropped once again.
-  void BeginSessionRun() override { dropped_.clear(); }
-  // Drops the collection when LoadType is "Replace" (any case) and it was not dropped before in
-  // this run, then starts a new document. Raises when the drop fails for another reason than a
-  // collection that does not exist.
+  void BeginSessionRun() override;
+  // Lets go of the collection's lock.
+  void EndSessionRun() override;
+  // Takes the lock of the collection (one run per collection on this machine: raises, naming the
+  // run that holds it, when another has it), drops the collection when LoadType is "Replace" (any
+  // case) and it was not dropped before in this run, then starts a new document. Raises when the
+  // drop fails for another reason than a collection that does not exist.
   void BeforeWork() override;
-  void AfterWork() override {}
+  // Lets go of the collection's lock.
+  void AfterWork() override;
   void NewRecord() override;
   void SetValue(int index, std::string_view text) override;
   // Hands the row to the current insert command and sends what is due; raises for one refused
@@ -279,6 +284,8 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   bool lost_ = false;  // the server went away in this item
   std::string lostMessage_;
   std::vector<TObjectId> unconfirmedIds_;
+  // The lock of the collection being written (see BeforeWork).
+  std::unique_ptr<TRunLock> lock_;
 };
 
 }  // namespace vod

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "app/base/Exception.h"
 #include "app/base/Utf8.h"
@@ -67,13 +69,45 @@ void WriteAll(int fd, const std::string& data, const std::string& fileName) {
 
 }  // namespace
 
-void AppendLogLine(const std::string& fileName, const std::string& text) {
-  const std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
-  std::lock_guard lock(LineWriterLock());
+namespace {
+
+std::atomic<bool> gFallback{false};
+std::atomic<std::int64_t> gLinesOnStderr{0};
+std::set<std::string>& FailedLogFiles() {
+  static auto* files = new std::set<std::string>();
+  return *files;
+}
+
+void WriteLine(const std::string& fileName, const std::string& line) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) throw EInOutError(IoErrorText("Cannot open log file", fileName, errno));
   WriteAll(fd, line, fileName);
   if (::close(fd) != 0) throw EInOutError(IoErrorText("Cannot write log file", fileName, errno));
+}
+
+}  // namespace
+
+void AppendLogLine(const std::string& fileName, const std::string& text) {
+  const std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
+  std::lock_guard lock(LineWriterLock());
+  try {
+    WriteLine(fileName, line);
+  } catch (const EInOutError& error) {
+    if (!gFallback) throw;
+    if (FailedLogFiles().insert(fileName).second)
+      std::cerr << "vodrelle: " << error.what() << "; its lines follow here" << std::endl;
+    std::cerr << line << std::flush;
+    ++gLinesOnStderr;
+  }
+}
+
+void SetLogFallbackToStderr(bool on) {
+  gFallback = on;
+  gLinesOnStderr = 0;
+}
+
+std::int64_t LogLinesOnStderr() {
+  return gLinesOnStderr;
 }
 
 void TFileLogAppender::Append(const std::string& text) {

@@ -18,8 +18,17 @@ const char* LogLevelWord(TLogLevel level);
 std::string LogTimeStamp();
 
 // Appends "[" + time stamp + "] " + text + CR LF to the file, opening and closing it for this one
-// line under a process-wide lock. Raises EInOutError when the line cannot be written.
+// line under a process-wide lock. Raises EInOutError when the line cannot be written, unless the
+// fallback to standard error is on.
 void AppendLogLine(const std::string& fileName, const std::string& text);
+
+// When on, a log line that cannot be written goes to standard error instead (after one notice per
+// failing file that names the file and the reason) and AppendLogLine does not raise. The
+// command-line mode turns it on: what it logs must reach someone, and a conversion must not stop
+// because its log disk is full.
+void SetLogFallbackToStderr(bool on);
+// Lines that went to standard error instead of their log file since the fallback was turned on.
+std::int64_t LogLinesOnStderr();
 
 class TLogAppender {
  public:

@@ -37,6 +37,9 @@ class TDataWriter : public TObject {
   // A run of a whole session begins (before its first item): what the writer does at most once
   // per run, such as emptying a destination for "Replace", is due again.
   virtual void BeginSessionRun() {}
+  // The run of the session ended (however its items ended): what the writer held for the run,
+  // such as a lock on its destination, is let go.
+  virtual void EndSessionRun() {}
   virtual void BeforeWork() {}
   virtual void AfterWork() {}
   virtual void NewRecord() {}
