@@ -13,6 +13,17 @@
 
 namespace vod {
 
+void CheckCollectionName(const std::string& name) {
+  if (Trim(name).empty()) throw Exception("The session names no target collection.");
+  if (StartsWithText("system.", name))
+    throw Exception("The collection name \"" + name +
+                    "\" is reserved for the server (names starting with \"system.\").");
+  if (name.find('$') != std::string::npos || name.find('\0') != std::string::npos)
+    throw Exception("The collection name \"" + name +
+                    "\" holds a character a collection name "
+                    "cannot have (\"$\" or NUL).");
+}
+
 TMongoCollectionDestOptions::TMongoCollectionDestOptions() {
   CreateWriter();
 }
@@ -50,7 +61,7 @@ bool TMongoCollectionDestOptions::SameAs(const TDataConvertModel& other) const {
 
 void TMongoCollectionDestOptions::AfterLoad() {
   CollectionFields.clear();
-  if (Collection.empty()) return;
+  CheckCollectionName(Collection);
   CollectionFields = RequireMongoObjectFactory().GetDictionary().GetFieldNames(Collection);
 }
 
@@ -72,6 +83,7 @@ TMongoWriter& TMongoCollectionDestOptions::Writer() const {
 }
 
 void TMongoCollectionDestOptions::PrepareWriter() {
+  CheckCollectionName(Collection);
   TMongoWriter& writer = Writer();
   writer.Collection = Collection;
   writer.LoadType = LoadType;

@@ -8,6 +8,10 @@
 
 namespace vod {
 
+// A collection name the target can be given: not empty, not reserved for the server ("system."
+// names), without "$" or NUL characters. Raises Exception saying what is wrong.
+void CheckCollectionName(const std::string& name);
+
 class TMongoWriter;
 
 // One destination collection: its name, load type and field list. Creates and prepares the
@@ -27,6 +31,7 @@ class TMongoCollectionDestOptions : public TDestOptions {
   // Collection, LoadType and ValueOptions equal (exactly) and the base's comparison.
   bool SameAs(const TDataConvertModel& other) const override;
   // CollectionFields := the field names of the collection's first document.
+  // Checks the collection's name (CheckCollectionName) and reads its field names.
   void AfterLoad() override;
   void CreateWriter() override;
   // Gives the writer Collection, LoadType and the field names.

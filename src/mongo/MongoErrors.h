@@ -62,6 +62,9 @@ class EMongoCommandError : public EMongoException {
 
 // The server's code for a document whose "_id" (or another unique key) is taken.
 constexpr int kDuplicateKeyCode = 11000;
+// The server's codes for a command refused for want of rights or of a valid logon.
+constexpr int kUnauthorizedCode = 13;
+constexpr int kAuthenticationFailedCode = 18;
 
 // Codes of a command that failed because the server is going away or not writable for the moment
 // (shutting down, stepping down, a network error between servers): the same command may succeed

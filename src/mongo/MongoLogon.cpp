@@ -1,5 +1,9 @@
 #include "mongo/MongoLogon.h"
 
+#include "app/base/Log.h"
+#include "mongo/BSONDocument.h"
+#include "mongo/MongoErrors.h"
+
 namespace vod {
 
 TMongoLogon::TMongoLogon()
@@ -18,11 +22,29 @@ bool TMongoLogon::Logon(const char* via) {
   Option->ApplyToConnection(*Connection);
   try {
     Connection->Open();
+    CheckAccess();
   } catch (const std::exception& e) {
     throw Exception(std::string("Can not via ") + via + " login database " + Option->Database +
                     ". " + e.what());
   }
   return Connection->Ping();
+}
+
+void TMongoLogon::CheckAccess() {
+  // A server that requires authentication still answers the handshake and "ping" without it: a
+  // logon without credentials to such a server shows only when the database is used.
+  if (Connection->HasCredentials()) return;
+  try {
+    TDocumentRef command = BuildBSONDocument({"listCollections", 1, "nameOnly", true});
+    Connection->GetWire().Command(*command);
+  } catch (const EMongoCommandError& e) {
+    if (e.Code == kUnauthorizedCode || e.Code == kAuthenticationFailedCode) {
+      Connection->Wire.reset();
+      throw Exception(std::string("The server refuses the database without authentication: ") +
+                      e.what());
+    }
+    GlobalLogger().Debug(std::string("TMongoLogon.CheckAccess: ") + e.what());
+  }
 }
 
 bool TMongoLogon::LogonBySection(const std::string& fileName, const std::string& section) {

@@ -34,6 +34,10 @@ class TMongoLogon : public TObject {
 
  private:
   bool Logon(const char* via);
+  // Without credentials: lists the database's collections, and a server that refuses that for
+  // want of authentication fails the logon (the wire is closed) instead of the session loading
+  // later.
+  void CheckAccess();
 };
 
 }  // namespace vod

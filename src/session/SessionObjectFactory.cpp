@@ -117,9 +117,36 @@ std::unique_ptr<TConvertTypeOptions> TConvertSessionObjectFactory::RecognizeType
   return std::make_unique<TConvertTypeOptions>(ConvertTypeOfExtension(ExtractFileExt(path)));
 }
 
+void TConvertSessionObjectFactory::CheckSessionFile(const std::string& fileName,
+                                                    const TConvertTypeOptions& typeOptions) const {
+  const std::string path = ExpandFileName(fileName);
+  const std::string quoted = "The session file \"" + fileName + "\"";
+  const std::string text = ReadWholeFile(path);
+  if (Trim(text).empty()) throw Exception(quoted + " is empty.");
+  if (text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF &&
+                            static_cast<unsigned char>(text[1]) == 0xFE) ||
+                           (static_cast<unsigned char>(text[0]) == 0xFE &&
+                            static_cast<unsigned char>(text[1]) == 0xFF)))
+    throw Exception(quoted + " is UTF-16 text; session files are UTF-8 text.");
+  if (text.find('\0') != std::string::npos) throw Exception(quoted + " is not a text file.");
+  const std::string& convertType = typeOptions.ConvertType;
+  bool known = false;
+  for (const auto& [type, setting] : fileSettings_) known = known || type == convertType;
+  if (!convertType.empty() && !known)
+    throw Exception(quoted + " names an unknown session kind: ConvertType=" + convertType + ".");
+  std::string section = GetFileSetting(convertType).SectionName;
+  if (section.empty()) section = "Convert";
+  bool found = false;
+  for (const std::string& name : TMyIniFile(path).ReadSections())
+    found = found || SameText(name, section);
+  if (!found)
+    throw Exception(quoted + " has no section [" + section + "]: it is not a session file.");
+}
+
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::CreateSession(
     const std::string& fileName) {
   std::unique_ptr<TConvertTypeOptions> typeOptions = RecognizeTypeOptions(fileName);
+  CheckSessionFile(fileName, *typeOptions);
   // Older file-destination kinds name their file type in the "Unload" section.
   if (typeOptions->DestType == "SelectFile" || typeOptions->DestType == "SelectFileSet") {
     auto ini = OpenIniFile(fileName);

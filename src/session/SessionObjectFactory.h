@@ -84,7 +84,12 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   ~TConvertSessionObjectFactory() override;
 
   bool IsSessionFile(const std::string& fileName) const override;
+  // Checks the file (CheckSessionFile), builds the session of its kind and loads it.
   std::unique_ptr<TConvertSession> CreateSession(const std::string& fileName) override;
+  // Raises Exception naming what is wrong when the file cannot be the session typeOptions says:
+  // empty, UTF-16 text, not text at all, an unknown ConvertType, or no section of its kind
+  // ("Convert").
+  void CheckSessionFile(const std::string& fileName, const TConvertTypeOptions& typeOptions) const;
 
   // The convert item a new session owns; the engine's item in the product's factory.
   virtual std::unique_ptr<TConvertItemBase> NewConvertItem() = 0;

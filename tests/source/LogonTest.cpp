@@ -133,12 +133,33 @@ TEST_F(LogonOptionTest, TlsAndReadTimeoutAreStoredWhenSet) {
   EXPECT_EQ(connection.ReadTimeout, 45);
 }
 
-TEST_F(LogonOptionTest, PortTextThatIsNoNumber) {
+TEST_F(LogonOptionTest, PortTextThatIsNoPortIsRefusedBeforeConnecting) {
+  // An empty port is the default; anything else must be a port, never silently another one.
+  const struct {
+    const char* text;
+    int port;  // 0: refused
+  } cases[] = {{"", 5432},   {" 5433 ", 5433}, {"65535", 65535}, {"abc", 0},
+               {"99999", 0}, {"0", 0},         {"-1", 0},        {"5432x", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TPostgresDBLogonOption option = Full();
+    option.Port = c.text;
+    TUniConnection connection;
+    if (c.port == 0) {
+      try {
+        option.ApplyToConnection(connection);
+        ADD_FAILURE() << "accepted";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), std::string("Invalid PostgreSQL port \"") + c.text +
+                                   "\": a port is a whole number from 1 to 65535");
+      }
+    } else {
+      option.ApplyToConnection(connection);
+      EXPECT_EQ(connection.Port, c.port);
+    }
+  }
   TPostgresDBLogonOption option = Full();
   option.Port = "abc";
-  TUniConnection connection;
-  option.ApplyToConnection(connection);
-  EXPECT_EQ(connection.Port, 5432);
   EXPECT_THROW(option.SaveToRegistry("bad port"), EConvertError);
 }
 
