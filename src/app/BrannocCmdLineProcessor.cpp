@@ -3,6 +3,7 @@
 #include "app/base/Folders.h"
 #include "app/base/IniFile.h"
 #include "app/base/RunLock.h"
+#include "engine/ResumeRecord.h"
 #include "mongo/MongoLogon.h"
 #include "mongo/MongoObjectFactory.h"
 #include "session/SessionObjectFactory.h"
@@ -24,6 +25,20 @@ bool HasLogonParams(const TStringList& params) {
 
 bool TBrannocCmdLineProcessor::Execute() {
   SessionFile = ParamValue(Params, "session");
+  const std::string resume = Trim(ParamValue(Params, "resume"));
+  if (resume != "" && resume != "0" && resume != "1") {
+    Logger->Error("resume=" + resume + ": the value must be 1 (go on from a broken run) or 0");
+    Fail(ExitUsage);
+    return false;
+  }
+  Resume = resume == "1";
+  if (Resume && (SessionFile.empty() || !TResumeRecord().Load(SessionFile))) {
+    Logger->Error("resume=1: no broken run of the session " +
+                  (SessionFile.empty() ? std::string("(none named)") : SessionFile) +
+                  " is recorded on this machine; there is nothing to resume");
+    Fail(ExitUsage);
+    return false;
+  }
   const bool loggedOn = Logon();
   if (!loggedOn) Fail(ExitLogonFailed);
   if (loggedOn && !SessionFile.empty()) RunSession();
@@ -81,7 +96,7 @@ void TBrannocCmdLineProcessor::RunSession() {
   }
   // Locks this run takes (one run per target collection) name it for the runs they refuse.
   TRunLock::SetHolderDescription("the session " + ExpandFileName(SessionFile));
-  TConvertSessionCmdHandler handler(*SessionObjectFactory, &StopRequest);
+  TConvertSessionCmdHandler handler(*SessionObjectFactory, &StopRequest, Resume);
   try {
     const int code = handler.Run(SessionFile, LogFile);
     if (code != ExitSuccess) Fail(code);

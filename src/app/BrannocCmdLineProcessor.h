@@ -22,6 +22,8 @@ class TBrannocCmdLineProcessor : public TCmdLineProcessor {
   void RunSession();
 
   std::string SessionFile;
+  // resume=1: the session goes on from where its last run broke off.
+  bool Resume = false;
   TDBObjectFactory* DBObjectFactory = nullptr;                      // not owned
   TMongoObjectFactory* MongoObjectFactory = nullptr;                // not owned
   TDBConvertObjectFactory* DBConvertObjectFactory = nullptr;        // not owned

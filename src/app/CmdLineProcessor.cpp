@@ -84,6 +84,8 @@ int TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::st
   executor->SetSession(session.get());
   executor->SetOutputer(outputer.get());
   executor->UseStopRequest(stopRequest_);
+  executor->ResumeSessionFile = sessionFile;
+  executor->Resume = resume_;
   const bool completed = executor->Execute();
   return completed && executor->FailedItems.empty() ? ExitSuccess : ExitConversionFailed;
 }

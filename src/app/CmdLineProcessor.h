@@ -50,8 +50,11 @@ class TCmdLineProcessor : public TObject {
 // Builds the session, the log outputer and the executor for one session file and runs it.
 class TConvertSessionCmdHandler {
  public:
-  TConvertSessionCmdHandler(TSessionObjectFactory& factory, TStopRequest* stopRequest = nullptr)
-      : factory_(factory), stopRequest_(stopRequest) {}
+  TConvertSessionCmdHandler(TSessionObjectFactory& factory, TStopRequest* stopRequest = nullptr,
+                            bool resume = false)
+      : factory_(factory), stopRequest_(stopRequest), resume_(resume) {}
+  // The run is recorded for resuming (see TConvertSessionExecutor::ResumeSessionFile); with
+  // resume it goes on from the record of the last run that broke off.
   // Returns the exit code of the run: success, or ExitConversionFailed when an item failed or
   // converted only partly. Loading errors propagate.
   int Run(const std::string& sessionFile, const std::string& logFile);
@@ -59,6 +62,7 @@ class TConvertSessionCmdHandler {
  private:
   TSessionObjectFactory& factory_;
   TStopRequest* stopRequest_;  // not owned; null: the executor's own
+  bool resume_;
 };
 
 }  // namespace vod

@@ -21,6 +21,12 @@ Every parameter is name=value; names are matched without regard to case, values 
 
   session=<file>             the session file to run (.uld, .ulq, .ula, .uls)
   logfile=<file>             the log file (appended to; none when empty)
+  resume=1                   go on from where the last run of this session on this machine
+                             stopped (a signal, a failure, the target gone): items it converted
+                             completely are skipped, a table with a primary or unique key goes on
+                             after its last row stored or rejected, an item whose _id comes from a
+                             column is sent again (stored documents are recognised); any other
+                             item cannot be resumed and fails
 
 Logon data comes from the sections "SourceDB" and "TargetDB" of the session file, unless any
 parameter name contains "server" or "database": then both sides log on from parameters only.
@@ -48,7 +54,9 @@ MongoDB target (the names without "mongo_" work too):
   mongo_tls=1                connect with TLS and verify the server's certificate
   mongo_tls_ca_file=<file>   trusted certificate authorities (PEM) instead of the system's
   mongo_connect_timeout=<s>  seconds to wait for a connection, per address (10)
-  mongo_read_timeout=<s>     seconds to wait for a reply (300)
+  mongo_read_timeout=<s>     seconds to wait for a whole reply (300)
+  mongo_reconnect_attempts=<n>  connections tried again when the target goes away during a run,
+                             waiting 1, 2, 4, ... seconds before them (6); 0: none
   mongo_uri=<uri>            a mongodb:// connection string (host list, port, database, user,
                              password, authSource, tls); other parameters override its parts
 
@@ -65,10 +73,15 @@ Scheduled tasks (kept in your crontab; cron, logon and "Run" start them through 
 Exit codes:
   0  logon, loading and every item succeeded
   1  an unexpected error, or the windowed mode could not start
-  2  an unknown option (a parameter starting with "-" that is not name=value)
-  3  the source or the target logon failed
+  2  an unknown option (a parameter starting with "-" that is not name=value), a resume value
+     other than 0 or 1, or resume=1 with no broken run of the session recorded
+  3  the source or the target logon failed (also a port that is not a number from 1 to 65535)
   4  the session file is missing, not a session file, or cannot be loaded
   5  at least one item failed or converted only partly (see the log and the rejected-row file)
+  129, 130, 143  the run was stopped by SIGHUP, SIGINT or SIGTERM (the rows on their way were
+     confirmed or reported, the log closed; a second signal ends the process at once)
+Only one run on this machine writes to a collection at a time; a second one fails at once with
+exit code 5, naming the running one. Runs on other machines are not held off.
 )";
 }
 

@@ -71,6 +71,7 @@ bool TBadFileCreator::EnsureOpen() {
       fileName_ = folder + "/" + ExtractFileName(fileName_);
     }
     textWriter_->SetFileName(fileName_);
+    textWriter_->AppendToExisting = Continuing;
     fileName_ = textWriter_->FileName();
     textWriter_->BeforeWork();
     opened_ = true;
@@ -200,7 +201,7 @@ void TBadFileCreator::Close() {
 
 void TBadFileCreator::Finish() {
   Close();
-  if (!hasRows_) RemoveOwnFile();
+  if (!hasRows_ && !Continuing) RemoveOwnFile();
 }
 
 std::string TBadFileCreator::FormatRow(const TStringList& values) {

@@ -46,6 +46,10 @@ class TBadFileCreator {
   // Closes the file; when no row was written in this run, removes it if this source wrote it.
   void Finish();
 
+  // The run goes on from one that broke off: its rejected rows are added to the file of that
+  // run, which is kept even when this run rejects nothing.
+  bool Continuing = false;
+
   const std::string& FileName() const { return fileName_; }
   bool HasRows() const { return hasRows_; }
   // Rejected rows of this run that could not be written, and why the first one could not.

@@ -17,7 +17,9 @@ class TConvertOutputer;
 class TConvertSession;
 class TGridDataConverter;
 class TOutputer;
+class TResumeRecord;
 class TTaskSession;
+class IResumableWriter;
 
 // Runs a loaded session.
 class TSessionExecutor : public TObject {
@@ -78,6 +80,14 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TConvertSession* ConvertSession = nullptr;
   TConvertOutputer* ConvertOutputer = nullptr;
   TBatchOutputer* BatchOutputer = nullptr;
+  // The session file whose runs are recorded for resuming (empty: none is). A run that does not
+  // convert every item completely leaves a record of where each item stopped; a run that does
+  // removes it.
+  std::string ResumeSessionFile;
+  // The run goes on from the record of the last run of ResumeSessionFile: items that were
+  // converted completely are skipped, the others go on after their last row whose outcome was
+  // known (or from their first row when their documents take their "_id" from a column).
+  bool Resume = false;
   // Names of the items of the last run that failed (wholly or partly) and that succeeded.
   TStringList FailedItems;
   TStringList SucceededItems;
@@ -91,9 +101,16 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void DumpRecentSession();
   // Writes "Stopped" once when the run notices the stop request.
   void NoteStopped();
+  // Points the current item (index) at where the broken run left it; false when it cannot go on
+  // (reported as the item's failure).
+  bool ResumeItem(int index, const TResumeRecord& record, IResumableWriter* writer);
+  // Records where the current item (index) stopped and says so in the log.
+  void RecordBreak(int index, bool failed, const TResumeRecord& record, TResumeRecord& next,
+                   IResumableWriter* writer);
 
   std::unique_ptr<TGridDataConverter> converter_;
   std::atomic<bool> stopSignal_{false};
+  int resumePoints_ = 0;  // items of the current run with a point to go on from
   TStopRequest ownStop_;
   TStopRequest* stop_ = &ownStop_;
 };

@@ -32,16 +32,26 @@ void TFileWriter::BeforeWork() {
 
   const std::string folder = ExtractFilePath(fileName_);
   if (!folder.empty()) ForceDirectories(folder);
-  if (FileExists(fileName_)) {
+  if (AppendToExisting && FileExists(fileName_)) {
+    std::FILE* existing = std::fopen(fileName_.c_str(), "r+b");
+    if (existing == nullptr) throw EInOutError(IoErrorText("Cannot open file", fileName_, errno));
+    file_.reset(existing);
+    if (std::fseek(existing, 0, SEEK_END) != 0)
+      throw EInOutError(IoErrorText("Cannot write file", fileName_, errno));
+    if (std::ftell(existing) > 0) return;
+  }
+  if (FileExists(fileName_) && !file_) {
     const std::string backup = fileName_ + ".bak";
     if (FileExists(backup) && std::remove(backup.c_str()) != 0)
       throw EInOutError(IoErrorText("Cannot delete file", backup, errno));
     if (std::rename(fileName_.c_str(), backup.c_str()) != 0)
       throw EInOutError(IoErrorText("Cannot rename file", fileName_, errno));
   }
-  std::FILE* file = std::fopen(fileName_.c_str(), "wb");
-  if (file == nullptr) throw EInOutError(IoErrorText("Cannot create file", fileName_, errno));
-  file_.reset(file);
+  if (!file_) {
+    std::FILE* file = std::fopen(fileName_.c_str(), "wb");
+    if (file == nullptr) throw EInOutError(IoErrorText("Cannot create file", fileName_, errno));
+    file_.reset(file);
+  }
   if (bom) WriteText("\xEF\xBB\xBF");
   WriteHead();
 }

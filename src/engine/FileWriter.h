@@ -29,6 +29,9 @@ class TFileWriter : public TDataWriter {
   const std::string& FileName() const { return fileName_; }
   // kEncodingUtf8Bom writes the byte-order mark first; kEncodingUtf8 (or empty) does not.
   std::string Encoding = kEncodingUtf8;
+  // BeforeWork adds to a file of that name that is not empty (no byte-order mark, no head, no
+  // ".bak") instead of replacing it.
+  bool AppendToExisting = false;
 
   void BeforeWork() override;
   void AfterWork() override;

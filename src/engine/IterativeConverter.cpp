@@ -15,6 +15,7 @@ bool TIterativeConverter::Execute() {
   LoopCount = 0;
   ReadFailed = false;
   WriteFailed = false;
+  MaxErrorsReached = false;
   // Nothing of the previous item may be counted for this one, whatever happens to it.
   status_.Clear();
   try {
@@ -89,6 +90,7 @@ bool TIterativeConverter::StopRuleHolds() {
   }
   if (WasStopped() || ReadFailed || WriteFailed) return true;
   if (MaxErrors > 0 && status_.Errors > MaxErrors) {
+    MaxErrorsReached = true;
     status_.Message = "Maxinum error count (" + std::to_string(MaxErrors) + ") exceeded. ";
     GlobalLogger().Info(status_.Message);
     status_.DoMessage();

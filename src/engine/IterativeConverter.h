@@ -55,6 +55,11 @@ class TIterativeConverter {
   // The destination went away in the last run and did not come back: the rows it did not
   // confirm and the rows after them were not converted.
   bool WriteFailed = false;
+  // The last run ended its loop because the maximum error count was exceeded.
+  bool MaxErrorsReached = false;
+  // The loop of the last run ended before the source's last row: stopped, the source or the
+  // destination failed, or too many errors.
+  bool EndedEarly() const { return WasStopped() || ReadFailed || WriteFailed || MaxErrorsReached; }
   // The run's stop request (not owned; may be null), shared with whoever may stop the run.
   const TStopRequest* StopRequest = nullptr;
   // Called once per item when the loop ends because a stop was requested.

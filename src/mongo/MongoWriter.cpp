@@ -90,6 +90,7 @@ void TMongoWriter::BeginRun(const TDataReader& reader, std::int64_t maxErrors) {
     fields_[i].Plan = encoder_.PlanFor(type, ValueOptions);
     fields_[i].Notes.Clear();
   }
+  resolved_ = 0;
 }
 
 void TMongoWriter::SetRunLimits(std::int64_t maxErrors, std::int64_t rowOffset) {
@@ -157,6 +158,13 @@ void TMongoWriter::BeforeWork() {
     }
   }
   DropCollectionIfNeed();
+  if (!forget_.empty()) {
+    // Documents a broken run may have stored unconfirmed: their rows are sent again.
+    DeleteMade(forget_);
+    GlobalLogger().Info("Removed the documents of " + std::to_string(forget_.size()) +
+                        " rows that the broken run sent without confirmation.");
+    forget_.clear();
+  }
   NewDocument();
 }
 
@@ -177,28 +185,14 @@ void TMongoWriter::DropCollectionIfNeed() {
   std::string command = "{drop:";
   AppendJsonString(command, Collection, kJsonEncoderEscaping);
   command += '}';
-  if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
-  for (;;) {
-    try {
-      if (!Connection->Wire || !Connection->Wire->Socket().Connected())
-        throw EMongoNotConnected("MongoWire: not connected");
-      Connection->RunCommand(command);
-      break;
-    } catch (const std::exception& e) {
-      // A drop that is run again finds nothing to drop, which is fine.
-      if (BrokeConnection(e, *Connection)) {
-        if (!Reconnect(e.what())) throw EDestinationLost(lostMessage_, 0);
-        continue;
-      }
-      const auto* refused = dynamic_cast<const EMongoCommandError*>(&e);
-      if (refused == nullptr) throw;
-      if (!IsMissingCollection(*refused))
-        throw EMongoCommandError(
-            "Cannot empty the collection \"" + Collection + "\" for Replace: " + e.what(),
-            refused->Code);
-      GlobalLogger().Debug("TMongoWriter.DropCollectionIfNeed: " + command + " " + e.what());
-      break;
-    }
+  try {
+    // A drop that runs again after a broken connection finds nothing to drop, which is fine.
+    RunCommandReconnecting(command);
+  } catch (const EMongoCommandError& e) {
+    if (!IsMissingCollection(e))
+      throw EMongoCommandError(
+          "Cannot empty the collection \"" + Collection + "\" for Replace: " + e.what(), e.Code);
+    GlobalLogger().Debug("TMongoWriter.DropCollectionIfNeed: " + command + " " + e.what());
   }
   dropped_.insert(Collection);
 }
@@ -332,8 +326,58 @@ void TMongoWriter::ThrowLost() {
   throw EDestinationLost(lostMessage_, LoseRows());
 }
 
-std::vector<TObjectId> TMongoWriter::TakeUnconfirmedIds() {
-  return std::exchange(unconfirmedIds_, {});
+TStringList TMongoWriter::TakeUnconfirmed() {
+  // Documents still to be removed for an earlier break stay to be removed.
+  TStringList ids = std::exchange(forget_, {});
+  for (const TObjectId& id : unconfirmedIds_) ids.push_back(id.Hex());
+  unconfirmedIds_.clear();
+  return ids;
+}
+
+void TMongoWriter::Forget(const TStringList& identities) {
+  for (const std::string& hex : identities)
+    if (hex.size() != 24 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      throw Exception("Not an ObjectId: " + hex);
+  forget_ = identities;
+}
+
+void TMongoWriter::DeleteMade(const TStringList& identities) {
+  std::string list;
+  for (const std::string& hex : identities) {
+    if (!list.empty()) list += ',';
+    // The text form of an ObjectId is stored as one.
+    AppendJsonString(list, std::string(kObjectIdPrefix) + hex + std::string(kObjectIdSuffix),
+                     kJsonEncoderEscaping);
+  }
+  std::string command = "{\"delete\":";
+  AppendJsonString(command, Collection, kJsonEncoderEscaping);
+  command += ",\"deletes\":[{\"q\":{\"_id\":{\"$in\":[" + list + "]}},\"limit\":0}]}";
+  RunCommandReconnecting(command);
+}
+
+TStringList TMongoWriter::EmptiedDestinations() const {
+  TStringList names(dropped_.begin(), dropped_.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void TMongoWriter::SetEmptied(const TStringList& destinations) {
+  dropped_.insert(destinations.begin(), destinations.end());
+}
+
+void TMongoWriter::RunCommandReconnecting(const std::string& command) {
+  if (!Connection) throw EMongoNotConnected("MongoWire: not connected");
+  for (;;) {
+    try {
+      if (!Connection->Wire || !Connection->Wire->Socket().Connected())
+        throw EMongoNotConnected("MongoWire: not connected");
+      Connection->RunCommand(command);
+      return;
+    } catch (const std::exception& e) {
+      if (!BrokeConnection(e, *Connection)) throw;
+      if (!Reconnect(e.what())) throw EDestinationLost(lostMessage_, 0);
+    }
+  }
 }
 
 int TMongoWriter::MaxBatch() const {
@@ -372,9 +416,11 @@ TMongoWriter::TRow& TMongoWriter::PushRow() {
 }
 
 void TMongoWriter::PopResolved() {
+  // Stored: the row's outcome is final (stored, reported as refused, or failed while it was read).
   while (count_ > 0 && Front().State == TRowState::Stored) {
     head_ = (head_ + 1) % rows_.size();
     --count_;
+    ++resolved_;
   }
   if (count_ == 0) head_ = 0;
 }
@@ -400,10 +446,10 @@ void TMongoWriter::FailRow(TRow& row, bool setValue, int column, std::string mes
 void TMongoWriter::NewRecord() {
   if (count_ > 0 && At(count_ - 1).State == TRowState::Open) {
     // The converter ended the previous row without Write: it could not read one of its values
-    // and has counted the row as failed.
+    // and has counted the row as failed. Its outcome is final; it leaves the queue in turn.
     if (document_ && buffer_) buffer_->DiscardDocument();
     document_ = nullptr;
-    --count_;
+    At(count_ - 1).State = TRowState::Stored;
     ++errors_;
   }
   TRow& row = PushRow();
@@ -498,7 +544,7 @@ void TMongoWriter::FlushBatch() {
   if (count_ > 0 && At(count_ - 1).State == TRowState::Open) {
     if (document_ && buffer_) buffer_->DiscardDocument();
     document_ = nullptr;
-    --count_;
+    At(count_ - 1).State = TRowState::Stored;
     ++errors_;
   }
   // The item ends with this flush, however it ends; except when the destination went away just
@@ -556,6 +602,15 @@ void TMongoWriter::SendHeld(int count) {
   sending_.clear();
   for (std::size_t i = 0; i < count_ && static_cast<int>(sending_.size()) < count; ++i)
     if (At(i).State == TRowState::Pending) sending_.push_back(&At(i));
+  if (resuming_ && idField_ >= 0) {
+    // Rows after a break: each may have been stored before it, under its own "_id".
+    for (std::size_t k = 0; k < sending_.size(); ++k) {
+      TRow& row = *sending_[k];
+      if (row.Unconfirmed || row.IdMade) continue;
+      row.SentDocument = std::string(buffer_->DocumentBytes(static_cast<int>(k)));
+      row.Unconfirmed = true;
+    }
+  }
   const auto fail = [this](TRow& row, const std::string& message) {
     row.State = TRowState::Failed;
     row.SetValueFailed = false;

@@ -11,6 +11,7 @@
 #include "app/base/TextUtils.h"
 #include "engine/contract/DataWriter.h"
 #include "mongo/ContentTyping.h"
+#include "engine/contract/ResumableWriter.h"
 #include "mongo/MongoConnection.h"
 #include "mongo/ValueEncoder.h"
 #include "mongo/ValueNotes.h"
@@ -59,7 +60,7 @@ class TMongoWire;
 // the stored document is the one sent). Each reconnection is one notice line. When the server
 // stays away, the rows without a known outcome raise EDestinationLost, which ends the item: every
 // row is then either confirmed stored, refused (in the rejected-row file), or not converted.
-class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
+class TMongoWriter : public TDataWriter, public IMongoConnectionUser, public IResumableWriter {
  public:
   static constexpr int kDefaultBatchSize = 1000;
 
@@ -95,6 +96,19 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   }
   // Sends every row still held and raises once for all refused rows not yet reported.
   void FlushBatch() override;
+  std::int64_t ResolvedRows() const override { return resolved_; }
+
+  // --- resuming a broken run ---
+  bool IdentityFromSource() const override { return idField_ >= 0; }
+  // The made "_id"s (24 hexadecimal digits) of documents sent but not confirmed when the server
+  // went away.
+  TStringList TakeUnconfirmed() override;
+  // The documents with those made "_id"s are deleted from the collection when the writer next
+  // begins it (BeforeWork, once it holds the collection's lock).
+  void Forget(const TStringList& identities) override;
+  TStringList EmptiedDestinations() const override;
+  void SetEmptied(const TStringList& destinations) override;
+  void SetResuming(bool on) override { resuming_ = on; }
   // Rows the server stored without confirming the write concern (they are not sent again): one
   // text that names how many, where they start and the server's first message.
   TStringList TakeWarnings() override;
@@ -142,11 +156,6 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   int InsertCommands() const { return insertCommands_; }
   // Connections made again since the writer was made.
   int Reconnects() const { return reconnects_; }
-  // Whether the documents' "_id" comes from a mapped column (else the writer makes it).
-  bool IdFromColumn() const { return idField_ >= 0; }
-  // The made "_id"s of the documents that were sent but not confirmed when the server went away
-  // (they may be stored). Taking them forgets them.
-  std::vector<TObjectId> TakeUnconfirmedIds();
 
   std::string Collection;
   std::string LoadType;
@@ -217,6 +226,11 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   // documents; returns how many rows became lost.
   std::int64_t LoseRows();
   [[noreturn]] void ThrowLost();
+  // Runs command (a drop, a delete) on the connection, connecting again when it broke; raises
+  // EDestinationLost when the server stays away.
+  void RunCommandReconnecting(const std::string& command);
+  // Deletes the documents with those made "_id"s (24 hexadecimal digits each).
+  void DeleteMade(const TStringList& identities);
   // Duplicate-key refusals of re-sent documents whose "_id" came from a column: a row whose
   // stored document is the one it sent is stored, any other is refused with its message.
   void SettleDuplicates(const std::vector<std::pair<TRow*, std::string>>& rows);
@@ -284,6 +298,9 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser {
   bool lost_ = false;  // the server went away in this item
   std::string lostMessage_;
   std::vector<TObjectId> unconfirmedIds_;
+  std::int64_t resolved_ = 0;  // see ResolvedRows
+  bool resuming_ = false;
+  TStringList forget_;  // see Forget
   // The lock of the collection being written (see BeforeWork).
   std::unique_ptr<TRunLock> lock_;
 };

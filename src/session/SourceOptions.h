@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,17 @@ class TSourceOptions : public TDataConvertModel {
   // The table structure (created by CreateTableStruct on first use); owned.
   TTableStruct& TableStruct();
   TPartColumnDataReaderAdapter& ColumnAdapter();
+
+  // Set by OpenReader: the columns whose values order the rows the reader delivers and identify
+  // each (a table's primary key, else a unique index over NOT NULL columns); empty when the
+  // source has none (a query, a view).
+  TStringList KeyColumns;
+  // Values of KeyColumns after which the reader starts (a resumed run); empty: from the first
+  // row. Read by OpenReader.
+  TStringList ResumeAfter;
+  // The values of KeyColumns of the row that is the given number (1-based) among the rows the
+  // reader delivers; empty when the source has no key.
+  virtual TStringList KeyOfRow(std::int64_t /*number*/) { return {}; }
 
   std::string SetType = SetType1To1;
   // The file of the session these options belong to (empty while it was never saved); set for

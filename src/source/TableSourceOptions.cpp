@@ -2,6 +2,7 @@
 
 #include "app/base/Exception.h"
 #include "app/base/IniFile.h"
+#include "app/base/Log.h"
 #include "app/base/RttiUtil.h"
 #include "source/DBDictionary.h"
 #include "source/DBHelper.h"
@@ -10,6 +11,7 @@
 #include "source/DBTableStruct.h"
 #include "source/SourceSchemaOptions.h"
 #include "source/SourceTableOptions.h"
+#include "source/UniConnection.h"
 #include "source/UniDBReader.h"
 
 namespace vod {
@@ -135,11 +137,82 @@ void TTableSourceOptions::PointReader(const std::string& statement) {
   reader.SQL = statement;
 }
 
+namespace {
+
+// A literal of any text whatever the server's standard_conforming_strings: E'...' with
+// backslashes and quotes doubled. The server casts it to the column's type.
+std::string EscapedLiteral(const std::string& text) {
+  return "E'" + ReplaceAll(ReplaceAll(text, "\\", "\\\\"), "'", "''") + "'";
+}
+
+}  // namespace
+
+TStringList TTableSourceOptions::FindKeyColumns() const {
+  std::unique_ptr<TTableInfo> info;
+  try {
+    info = RequireSourceObjectFactory().GetDictionary().GetTableInfo(Trim(Schema()), Trim(Table()));
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("TTableSourceOptions.FindKeyColumns: ") + e.what());
+    return {};
+  }
+  TStringList key;
+  for (const std::string& line : info->PrimaryKeys) key.push_back(NameListName(line));
+  if (!key.empty()) return key;
+  for (const std::string& line : info->IndexTypes) {
+    const std::string index = NameListName(line);
+    if (NameListValue(info->IndexTypes, index) != "UNIQUE") continue;
+    const TStringList columns = SplitText(NameListValue(info->IndexColumns, index), ",");
+    bool notNull = !columns.empty();
+    for (const std::string& column : columns)
+      notNull = notNull && NameListValue(info->NotNulls, column) == "-1";
+    if (notNull) return columns;
+  }
+  return {};
+}
+
+std::string TTableSourceOptions::KeyedRowsClause() const {
+  std::string clause = " from " + Helper().GetQualifiedName(Schema(), Table());
+  if (KeyColumns.empty()) {
+    if (!ResumeAfter.empty())
+      throw Exception("The table " + Trim(Table()) +
+                      " has no key any more: the run cannot be resumed");
+    return clause;
+  }
+  const std::string key = Helper().GetColumnList(KeyColumns);
+  if (!ResumeAfter.empty()) {
+    if (ResumeAfter.size() != KeyColumns.size())
+      throw Exception("The key of " + Trim(Table()) + " is no longer (" +
+                      JoinText(KeyColumns, ", ") + "): the run cannot be resumed");
+    TStringList literals;
+    for (const std::string& value : ResumeAfter) literals.push_back(EscapedLiteral(value));
+    clause += " where (" + key + ") > (" + JoinText(literals, ",") + ")";
+  }
+  // Rows in key order: a run that stops can be resumed after the last row it stored.
+  return clause + " order by " + key;
+}
+
 void TTableSourceOptions::OpenReader() {
   const TStringList& fields = TableStruct().Fields;
   const std::string columns = fields.empty() ? "*" : Helper().GetColumnList(fields);
-  PointReader("select " + columns + " from " + Helper().GetQualifiedName(Schema(), Table()));
+  KeyColumns = FindKeyColumns();
+  PointReader("select " + columns + KeyedRowsClause());
   ItemName = Table();
+}
+
+TStringList TTableSourceOptions::KeyOfRow(std::int64_t number) {
+  if (KeyColumns.empty() || number < 1) return {};
+  TStringList texts;
+  // Each under a name of its own: "order by" must not take the text for the column.
+  for (const std::string& column : KeyColumns)
+    texts.push_back(Helper().GetColumnList({column}) + "::text as vod_key" +
+                    std::to_string(texts.size()));
+  const TPgResult result = RequireSourceObjectFactory().GetConnection().Execute(
+      "select " + JoinText(texts, ",") + KeyedRowsClause() + " offset " +
+      std::to_string(number - 1) + " limit 1");
+  if (result.RowCount() != 1) return {};
+  TStringList key;
+  for (int i = 0; i < result.ColumnCount(); ++i) key.push_back(result.Value(0, i));
+  return key;
 }
 
 void TTableSourceOptions::Open() {

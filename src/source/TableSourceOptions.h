@@ -40,8 +40,13 @@ class TTableSourceOptions : public TSourceOptions {
   // The reader's statement already selects exactly the chosen columns, in the chosen order.
   TDataReader& DataReader() override;
   std::unique_ptr<TDataReader> CreateReader() override;
-  // Reader kind "Table": "select <chosen columns> from <schema>.<table>".
+  // Reader kind "Table": "select <chosen columns> from <schema>.<table>", in the order of the
+  // table's key (KeyColumns) when it has one, and only the rows after ResumeAfter when that is
+  // set.
   void OpenReader() override;
+  // The key of the row that is the given number (1-based) in the reader's order, as the server
+  // prints each value; empty without a key or such a row.
+  TStringList KeyOfRow(std::int64_t number) override;
   // The whole table for the sample rows.
   void Open() override;
   // Clears the structure, reads it from the catalogue and the probe, then the chosen columns.
@@ -58,6 +63,11 @@ class TTableSourceOptions : public TSourceOptions {
   std::string Table() const;
 
  private:
+  // The primary key's columns, else those of a unique index whose columns are all NOT NULL;
+  // empty when the table has neither (or the catalogue cannot tell).
+  TStringList FindKeyColumns() const;
+  // " from <table>", the condition of ResumeAfter and the key order of the reader's statement.
+  std::string KeyedRowsClause() const;
   TUniDBReader& DBReader();
   TDBHelper& Helper() const;
   void PointReader(const std::string& statement);

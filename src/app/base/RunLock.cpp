@@ -21,9 +21,9 @@ namespace {
 std::mutex gHolderMutex;
 std::string gHolder = "the windowed program";
 
-// The file name of a key: its readable characters (up to 80) and a hash of the whole key, so
-// that keys that differ only in other characters get files of their own.
-std::string FileNameOf(const std::string& key) {
+}  // namespace
+
+std::string KeyFileName(const std::string& key, const std::string& extension) {
   std::uint64_t hash = 1469598103934665603ULL;
   std::string readable;
   for (const char c : key) {
@@ -33,11 +33,9 @@ std::string FileNameOf(const std::string& key) {
     if (readable.size() < 80) readable += plain ? c : '_';
   }
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "-%016llx.lock", static_cast<unsigned long long>(hash));
-  return readable + suffix;
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  return readable + suffix + extension;
 }
-
-}  // namespace
 
 void TRunLock::SetHolderDescription(const std::string& text) {
   std::lock_guard lock(gHolderMutex);
@@ -51,7 +49,7 @@ std::string TRunLock::LockFolder() {
 }
 
 TRunLock::TRunLock(const std::string& key, const std::string& refusal)
-    : key_(key), fileName_(LockFolder() + FileNameOf(key)) {
+    : key_(key), fileName_(LockFolder() + KeyFileName(key, ".lock")) {
   fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) throw EInOutError(IoErrorText("Cannot open lock file", fileName_, errno));
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

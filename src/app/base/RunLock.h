@@ -4,6 +4,10 @@
 
 namespace vod {
 
+// A file name for key: its readable characters (up to 80) and a hash of the whole key, so that
+// keys that differ only in other characters get files of their own; then extension.
+std::string KeyFileName(const std::string& key, const std::string& extension);
+
 // A lock that one process of this machine holds at a time, for as long as the object lives: a
 // file in the folder "locks" of the application data folder, locked with flock, so that the
 // operating system lets go of it however the process ends. The file names its holder (process id,

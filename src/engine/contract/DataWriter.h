@@ -61,6 +61,10 @@ class TDataWriter : public TObject {
   virtual std::int64_t FailedCount() const { return 0; }
   // Stores what is still buffered.
   virtual void FlushBatch() {}
+  // Rows handed to the writer since BeginRun whose outcome is final (stored, or reported as
+  // refused), counted from the first one without a gap; -1 for a writer that settles every row
+  // in Write. Known after FlushBatch for the whole item.
+  virtual std::int64_t ResolvedRows() const { return -1; }
   // Problems the writer met that refused no row, one text each, such as stored documents whose
   // write concern the server could not confirm. Taking them forgets them; the converter takes
   // them at the end of an item and reports each.
