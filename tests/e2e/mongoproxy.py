@@ -11,6 +11,7 @@ import socket
 import ssl
 import struct
 import threading
+import time
 
 import bson
 
@@ -61,12 +62,15 @@ class MongoProxy:
     rewrite(command, body, reply) -> the reply document to send back (after forwarding), or
     MongoProxy.CLOSE to send the server's reply and then close the program's connection, as a
     server does that goes away between two requests;
+    crash(command, count) -> after the server answered the count-th command of that name: None to
+    pass the answer on, else the answer is lost and the proxy goes away as a killed server does
+    (see cut) for that many seconds (a negative number: for good);
     tls: (certificate file, key file) to speak TLS to the program.
     calls counts the OP_MSG commands by name."""
 
     CLOSE = object()
 
-    def __init__(self, upstream, answer=None, rewrite=None, tls=None):
+    def __init__(self, upstream, answer=None, rewrite=None, crash=None, tls=None):
         self.upstream = upstream
         self._tls = None
         if tls:
@@ -74,29 +78,63 @@ class MongoProxy:
             self._tls.load_cert_chain(*tls)
         self.answer = answer or (lambda command, body: None)
         self.rewrite = rewrite or (lambda command, body, reply: reply)
+        self.crash = crash or (lambda command, count: None)
         self.calls = {}
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.bind(("127.0.0.1", 0))
-        self._listener.listen(8)
-        self.port = self._listener.getsockname()[1]
+        self.cuts = 0
         self._closing = False
         self._threads = []
         self._sockets = []
         self._lock = threading.Lock()
-        thread = threading.Thread(target=self._accept, daemon=True)
+        self.port = 0
+        self._listen()
+
+    def _listen(self):
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", self.port))
+        self._listener.listen(8)
+        self.port = self._listener.getsockname()[1]
+        thread = threading.Thread(target=self._accept, args=(self._listener,), daemon=True)
         thread.start()
         self._threads.append(thread)
 
+    def _drop_connections(self):
+        with self._lock:
+            sockets, self._sockets = self._sockets, []
+        for s in sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+    def cut(self, pause):
+        """Breaks every connection and stops listening; after pause seconds listens on the same
+        port again (a server restarted), or never when pause is negative (a server gone)."""
+        with self._lock:
+            self.cuts += 1
+        self._stop_listening()
+        self._drop_connections()
+        if pause < 0:
+            self._closing = True
+            return
+        time.sleep(pause)
+        if not self._closing:
+            self._listen()
+
+    def _stop_listening(self):
+        # A shutdown wakes the thread that waits in accept; a close alone would leave the socket
+        # listening until that accept returns.
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._listener.close()
+
     def close(self):
         self._closing = True
-        self._listener.close()
-        with self._lock:
-            for s in self._sockets:
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-                s.close()
+        self._stop_listening()
+        self._drop_connections()
 
     def __enter__(self):
         return self
@@ -104,14 +142,15 @@ class MongoProxy:
     def __exit__(self, *exc):
         self.close()
 
-    def _accept(self):
+    def _accept(self, listener):
         while not self._closing:
             try:
-                client, _ = self._listener.accept()
+                client, _ = listener.accept()
                 if self._tls:
                     client = self._tls.wrap_socket(client, server_side=True)
             except OSError:
-                if self._closing:
+                # A listener that was closed (the proxy going away) accepts no more.
+                if self._closing or listener.fileno() == -1:
                     return
                 continue
             server = socket.create_connection(self.upstream)
@@ -133,6 +172,7 @@ class MongoProxy:
                 command = next(iter(body), "")
                 with self._lock:
                     self.calls[command] = self.calls.get(command, 0) + 1
+                    count = self.calls[command]
                 reply = self.answer(command, body)
                 if reply is MongoProxy.CLOSE:
                     return
@@ -142,6 +182,10 @@ class MongoProxy:
                 server.sendall(message)
                 answer, answer_id, answer_op = _read_message(server)
                 close_after = False
+                pause = self.crash(command, count)
+                if pause is not None:
+                    threading.Thread(target=self.cut, args=(pause,), daemon=True).start()
+                    return
                 if answer_op == OP_MSG:
                     original = _msg_body(answer)
                     changed = self.rewrite(command, body, dict(original))

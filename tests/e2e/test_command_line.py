@@ -17,7 +17,7 @@ PARAMETERS = ["session", "logfile", "postgres_server", "postgres_port", "postgre
               "postgres_username", "postgres_password", "postgres_unicode", "postgres_sslmode",
               "postgres_ssl_ca_file", "postgres_read_timeout", "mongo_host",
               "mongo_port", "mongo_database", "mongo_username", "mongo_password", "mongo_authdb",
-              "mongo_uri", "mongo_tls"]
+              "mongo_uri", "mongo_tls", "mongo_reconnect_attempts", "resume"]
 
 
 def setUpModule():
@@ -85,8 +85,36 @@ class CommandLineTest(e.E2ETestCase):
         no_kind = e.write_session(self.home.root / "no_kind.ulq",
                                   [("ConvertType", "TableToNowhere"), ("SourceType", "Table"),
                                    ("DestType", "Nowhere"), ("SourceStoreType", "")])
+        def raw(name, data):
+            path = self.home.root / name
+            path.write_bytes(data)
+            return path
+
+        def named(name, convert_type="TableToMongoCollection", collection="kept"):
+            keys = e.table_session("public", "invoice", collection, "Replace")
+            keys = [(k, convert_type if k == "ConvertType" else v) for k, v in keys]
+            return e.write_session(self.home.root / name, keys)
+
+        inside = lambda path: "The session file \"%s\"" % path  # noqa: E731
+        empty = raw("empty.uld", b"")
+        utf16 = raw("utf16.uld", "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\n"
+                    .encode("utf-16"))
+        garbage = raw("garbage.uld", bytes(range(256)) * 4)
+        unknown = named("unknown.uld", convert_type="TableToElsewhere")
         cases = [
             # what, session, logon parameters, exit code, error line (text or pattern)
+            ("empty file", empty, DB.logon_params(), 4, inside(empty) + " is empty."),
+            ("UTF-16 text", utf16, DB.logon_params(), 4,
+             inside(utf16) + " is UTF-16 text; session files are UTF-8 text."),
+            ("binary garbage", garbage, DB.logon_params(), 4,
+             re.compile(re.escape(inside(garbage)) + " (is not a text file|has no section)")),
+            ("unknown ConvertType", unknown, DB.logon_params(), 4,
+             inside(unknown) + " names an unknown session kind: ConvertType=TableToElsewhere."),
+            ("empty collection name", named("nameless.uld", collection=""), DB.logon_params(), 4,
+             "The session names no target collection."),
+            ("reserved collection name", named("system.uld", collection="system.views"),
+             DB.logon_params(), 4, 'The collection name "system.views" is reserved for the '
+             'server (names starting with "system.").'),
             ("missing file, logon from parameters", missing, DB.logon_params(), 4,
              "session file: %s not exists." % missing),
             # Logon comes first and finds no section in a file that does not exist.
@@ -108,6 +136,30 @@ class CommandLineTest(e.E2ETestCase):
                 self.assertTrue(matches, "no error line %r\n%s" % (error, run.describe()))
                 self.assertNotIn("Start Convert", e.messages(entries))
         self.assertNotIn("upper_case", DB.mdb.list_collection_names())
+
+    def test_ports_that_are_no_ports_fail_the_logon_with_their_reason(self):
+        session = self.invoice_session("ports.uld", "never_written", sections=False)
+        cases = [("mongo_port", "99999"), ("mongo_port", "abc"), ("postgres_port", "abc"),
+                 ("postgres_port", "0")]
+        for name, value in cases:
+            with self.subTest(name + "=" + value):
+                params = [p for p in DB.logon_params() if not p.startswith(name + "=")]
+                run = self.home.run(["session=" + str(session), name + "=" + value] + params)
+                self.assertNoSecrets(run, DB.secrets())
+                self.assertExit(run, 3)
+                self.assertTrue(any('port "%s": a port is a whole number from 1 to 65535' % value
+                                    in m for m in e.messages(run.log)), run.describe())
+        self.assertNotIn("never_written", DB.mdb.list_collection_names())
+
+    def test_a_log_file_that_cannot_be_written_is_said_on_standard_error(self):
+        session = self.invoice_session("logless.uld", "logless")
+        for what, log_file in [("a missing folder", self.home.root / "no" / "such" / "x.log"),
+                               ("a full device", "/dev/full")]:
+            with self.subTest(what):
+                run = self.home.run(["session=" + str(session), "logfile=" + str(log_file)],
+                                    with_log=False)
+                self.assertExit(run, 1)
+                self.assertIn(str(log_file), run.stderr, run.describe())
 
     def test_failed_item(self):
         # Of three tables the second no longer exists: it fails, the others convert.

@@ -75,6 +75,31 @@ TEST_F(TextWriterTest, ExistingFileBecomesTheBackupReplacingAnOlderOne) {
   EXPECT_EQ(ReadFile(Path("rows.csv.bak")), "current");
 }
 
+TEST_F(TextWriterTest, AppendingAddsToAFileThatHasRowsAndStartsOneThatHasNone) {
+  const auto writeOne = [this](const std::string& name, const std::string& value) {
+    TTxtWriter writer;
+    writer.Encoding = kEncodingUtf8Bom;
+    writer.AppendToExisting = true;
+    writer.SetFileName(Path(name));
+    writer.BeforeWork();
+    writer.NewRecord();
+    writer.SetValue(0, value);
+    writer.Write();
+    writer.AfterWork();
+  };
+  WriteFile(Path("kept.csv"), kBom + "\"old\"\r\n");
+  writeOne("kept.csv", "new");
+  EXPECT_EQ(ReadFile(Path("kept.csv")), kBom + "\"old\"\r\n\"new\"\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("kept.csv.bak")));
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an empty file" : "no file");
+    std::filesystem::remove(Path("fresh.csv"));
+    if (exists) WriteFile(Path("fresh.csv"), "");
+    writeOne("fresh.csv", "first");
+    EXPECT_EQ(ReadFile(Path("fresh.csv")), kBom + "\"first\"\r\n");
+  }
+}
+
 TEST_F(TextWriterTest, DatePlaceholdersInTheFileNameAreExpanded) {
   TTxtWriter writer;
   writer.SetFileName(Path("rows_#YYYY#.csv"));
