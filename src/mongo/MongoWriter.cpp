@@ -412,6 +412,8 @@ TMongoWriter::TRow& TMongoWriter::PushRow() {
   row.HasId = false;
   row.Unconfirmed = false;
   row.SentDocument.clear();
+  row.Breaks = 0;
+  row.AloneBreaks = 0;
   return row;
 }
 
@@ -626,8 +628,27 @@ void TMongoWriter::SendHeld(int count) {
       break;
     } catch (const std::exception& e) {
       if (BrokeConnection(e, *Connection)) {
+        // A command that breaks the connection once more after it was made again may carry a
+        // document the server cannot take (some servers close the connection on it): its rows
+        // go one by one, and a row that breaks the connection alone twice is refused.
+        bool again = false;
+        for (TRow* row : sending_) {
+          again = again || row->Breaks > 0;
+          ++row->Breaks;
+          if (count == 1) ++row->AloneBreaks;
+        }
         PrepareResend(e.what());
-        continue;
+        if (!again) continue;
+        if (count > 1) {
+          singles_ = count;
+          return;
+        }
+        if (sending_.front()->AloneBreaks < 2) continue;
+        buffer_->DropFirst(1);
+        fail(*sending_.front(),
+             std::string("The server closed the connection on this document twice: ") + e.what());
+        if (singles_ > 0) --singles_;
+        return;
       }
       sendAt_ = 1;
       if (dynamic_cast<const EMongoCommandError*>(&e) != nullptr) {

@@ -10,12 +10,12 @@
 
 #include "app/base/TextUtils.h"
 #include "engine/contract/DataWriter.h"
-#include "mongo/ContentTyping.h"
 #include "engine/contract/ResumableWriter.h"
+#include "mongo/ContentTyping.h"
 #include "mongo/MongoConnection.h"
+#include "mongo/ObjectIdGenerator.h"
 #include "mongo/ValueEncoder.h"
 #include "mongo/ValueNotes.h"
-#include "mongo/ObjectIdGenerator.h"
 
 namespace vod {
 
@@ -194,6 +194,8 @@ class TMongoWriter : public TDataWriter, public IMongoConnectionUser, public IRe
     // Sent in a command whose outcome never came: a duplicate key on a later send may be itself.
     bool Unconfirmed = false;
     std::string SentDocument;  // the document as sent, kept while Unconfirmed (for "_id" columns)
+    int Breaks = 0;            // commands carrying the row that broke the connection
+    int AloneBreaks = 0;       // of those, the ones that carried the row alone
     std::string_view Value(std::size_t i) const;
   };
 

@@ -88,6 +88,12 @@ class ConnectionsTest(e.E2ETestCase):
                         "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
                         "-keyout", str(key), "-out", str(cert)],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # attempts: the reconnect attempts of the target; 0 makes the run end at the break.
+        for attempts in (0, None):
+            with self.subTest(reconnect_attempts=attempts):
+                self.check_closed_tls_target(cert, key, attempts)
+
+    def check_closed_tls_target(self, cert, key, attempts):
         inserts = []
 
         def rewrite(command, body, reply):
@@ -100,22 +106,31 @@ class ConnectionsTest(e.E2ETestCase):
             return reply
 
         noauth = DB.mongo.noauth_client()
+        home = self.new_home("attempts_%s" % attempts)
         try:
             with MongoProxy((DB.mongo.host, DB.mongo.noauth_port), rewrite=rewrite,
                             tls=(str(cert), str(key))) as proxy:
                 target = e.target_db_section(DB.mongo, DB.mongo_database, port=proxy.port,
                                              with_user=False)
                 target += [("UseTLS", "1"), ("TLSCAFile", str(cert))]
-                session = e.write_session(self.home.root / "closed.uld",
+                if attempts is not None:
+                    target.append(("ReconnectAttempts", str(attempts)))
+                session = e.write_session(home.root / "closed.uld",
                                           e.table_session("public", "items", "closed", "Replace"),
                                           DB.source_db(), target)
-                run = self.home.run(["session=" + str(session)])
+                run = home.run(["session=" + str(session)])
+            stored = sorted(d["id"] for d in noauth[DB.mongo_database]["closed"].find())
+            messages = e.messages(run.log)
+            if attempts is None:
+                # The connection is made again and the run goes on: every row once.
+                self.assertExit(run, 0)
+                self.assertEqual(stored, list(range(1, ITEMS + 1)), run.describe())
+                self.assertEqual(len([m for m in messages if "connected again" in m]), 1)
+                return
             self.assertEqual(len(inserts), 1, run.describe())
             self.assertExit(run, 5)
-            stored = sorted(d["id"] for d in noauth[DB.mongo_database]["closed"].find())
             self.assertEqual(stored, list(range(1, len(stored) + 1)), "rows in order, each once")
             self.assertLess(len(stored), ITEMS)
-            messages = e.messages(run.log)
             counts = [m for m in messages if e.COUNT_LINE.match(m)]
             self.assertTrue(counts, run.describe())
             self.assertEqual(int(e.COUNT_LINE.match(counts[-1]).group(1)), len(stored),
