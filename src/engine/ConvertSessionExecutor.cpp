@@ -181,12 +181,16 @@ void TConvertSessionExecutor::Convert() {
         TotalRecords += converter_->Status().Converted;
         ReportFailure(e, "GridDataConverter.Execute");
         FailedItems.push_back(name);
-        RecordBreak(index, true, record, next, resumable);
+        RecordBreak(index, true, record, next, resumable, false);
         continue;
       }
     }
     if (converter_->EndedEarly()) {
-      RecordBreak(index, false, record, next, resumable);
+      // The maximum error count is the session's own rule: where it stopped is recorded, but the
+      // log keeps the lines of that rule alone.
+      const bool quiet = converter_->MaxErrorsReached && !converter_->WasStopped() &&
+                         !converter_->ReadFailed && !converter_->WriteFailed;
+      RecordBreak(index, false, record, next, resumable, quiet);
     } else {
       next.Done.insert(index);
     }
@@ -285,7 +289,8 @@ bool TConvertSessionExecutor::ResumeItem(int index, const TResumeRecord& record,
 }
 
 void TConvertSessionExecutor::RecordBreak(int index, bool failed, const TResumeRecord& record,
-                                          TResumeRecord& next, IResumableWriter* writer) {
+                                          TResumeRecord& next, IResumableWriter* writer,
+                                          bool quiet) {
   if (ResumeSessionFile.empty()) return;
   TSourceOptions& source = ConvertSession->CurrentSourceOptions();
   TResumeRecord::TItem item;
@@ -333,7 +338,9 @@ void TConvertSessionExecutor::RecordBreak(int index, bool failed, const TResumeR
     item.Rows = earlier->second.Rows + (item.Mode == "Identity" ? 0 : rows);
   else
     item.Rows = rows;
-  if (item.Mode == "Key") {
+  if (quiet) {
+    // Recorded only.
+  } else if (item.Mode == "Key") {
     const std::string key = item.Key.empty()
                                 ? "its first row"
                                 : "the row with the key (" + JoinText(source.KeyColumns, ", ") +
@@ -352,7 +359,7 @@ void TConvertSessionExecutor::RecordBreak(int index, bool failed, const TResumeR
            "columns, no column mapped to _id, or a window of rows)");
   }
   next.Broken[index] = std::move(item);
-  ++resumePoints_;
+  if (!quiet) ++resumePoints_;
 }
 
 void TConvertSessionExecutor::ReportFailure(const std::exception& e, const std::string& where) {

@@ -104,9 +104,9 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // Points the current item (index) at where the broken run left it; false when it cannot go on
   // (reported as the item's failure).
   bool ResumeItem(int index, const TResumeRecord& record, IResumableWriter* writer);
-  // Records where the current item (index) stopped and says so in the log.
+  // Records where the current item (index) stopped and, unless quiet, says so in the log.
   void RecordBreak(int index, bool failed, const TResumeRecord& record, TResumeRecord& next,
-                   IResumableWriter* writer);
+                   IResumableWriter* writer, bool quiet);
 
   std::unique_ptr<TGridDataConverter> converter_;
   std::atomic<bool> stopSignal_{false};
