@@ -41,8 +41,8 @@ PACKAGES=(
   cron
   # The windowed front end (Qt 6 Widgets; its offscreen platform plugin comes with it) and the
   # screenshot script: a virtual X display, a small window manager for title bars, keyboard
-  # input and screen capture.
-  qt6-base-dev qt6-qpa-plugins
+  # input and screen capture. QScintilla is the editor of the SQL and query windows.
+  qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev
   xvfb openbox xdotool imagemagick
 )
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -81,6 +82,18 @@ std::optional<std::string> TQtDialogFactory::AskOpenFileName(const TFileDialogRe
 
 std::optional<std::string> TQtDialogFactory::AskSaveFileName(const TFileDialogRequest& request) {
   return RunFileDialog(request, QFileDialog::AcceptSave);
+}
+
+std::optional<std::string> TQtDialogFactory::AskText(const std::string& caption,
+                                                     const std::string& prompt,
+                                                     const std::string& initial) {
+  QInputDialog dialog(DialogParent());
+  dialog.setObjectName(QStringLiteral("InputBox"));
+  dialog.setWindowTitle(UiText(caption));
+  dialog.setLabelText(UiText(prompt));
+  dialog.setTextValue(QString::fromStdString(initial));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 bool TQtDialogFactory::OpenDocument(const std::string& pathOrUrl) {

@@ -17,6 +17,8 @@ class TQtDialogFactory : public TDialogFactory {
   bool AskYesNo(const std::string& question) override;
   std::optional<std::string> AskOpenFileName(const TFileDialogRequest& request) override;
   std::optional<std::string> AskSaveFileName(const TFileDialogRequest& request) override;
+  std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                     const std::string& initial) override;
   bool OpenDocument(const std::string& pathOrUrl) override;
 };
 

@@ -35,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) int vodrelle_run_gui(vod::TBra
   int code = 0;
   {
     TMainForm form(app, dialogs);
+    form.InstallTools();
     // The wizards go before the main window (they hold its connections while open).
     TWizardInstall wizards(form, dialogs);
     form.showMaximized();

@@ -35,6 +35,7 @@
 #include "mainwindow/control/MainFormController.h"
 #include "mainwindow/control/SessionKinds.h"
 #include "mainwindow/control/StartTaskController.h"
+#include "mainwindow/tools/DatabaseTools.h"
 #include "tasks/gui/TaskListForm.h"
 
 namespace vod {
@@ -82,6 +83,10 @@ TMainForm::TMainForm(TBrannoc& app, TDialogFactory& dialogs, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The child windows close first: a SQL window that still runs a statement cancels it on the
+  // server, so that stopping the runners does not wait for the statement to end.
+  dbForms_->CloseAll();
+  mongoForms_->CloseAll();
   // No connection work may outlive the objects its results go to.
   sourceRunner_->Stop();
   targetRunner_->Stop();
@@ -346,6 +351,27 @@ void TMainForm::RefreshActions() {
   if (controller_->TargetBusy()) busy << QStringLiteral("MongoDB");
   lblBusy_->setText(
       busy.isEmpty() ? QString() : QStringLiteral("Working on the %1 ...").arg(busy.join(" and ")));
+}
+
+void TMainForm::InstallTools() {
+  TToolsHost host;
+  host.Source = app_.DBObjectFactory.get();
+  host.Target = app_.MongoObjectFactory.get();
+  host.SourceRunner = sourceRunner_.get();
+  host.TargetRunner = targetRunner_.get();
+  host.Dialogs = &dialogs_;
+  host.Controller = controller_.get();
+  host.OpenSqlWindow = [this](const std::function<QWidget*()>& factory) {
+    return dbForms_->Open(factory);
+  };
+  host.OpenQueryWindow = [this](const std::function<QWidget*()>& factory) {
+    return mongoForms_->Open(factory);
+  };
+  host.ReportError = [this](const std::string& message) {
+    app_.HandleException(Exception(message));
+  };
+  host.Parent = this;
+  InstallDatabaseTools(host);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

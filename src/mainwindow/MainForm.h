@@ -61,6 +61,9 @@ class TMainForm : public QMainWindow {
 
   // Reads every enabled state and caption again.
   void RefreshActions();
+  // Makes the database tools available: "Open Sql File", "View Table Data", "Mongo Query",
+  // "View Collection", "Create Table", "View Table Struct" (mainwindow/tools).
+  void InstallTools();
   void ShowStartDialog();
 
  protected:

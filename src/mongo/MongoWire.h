@@ -68,6 +68,8 @@ class TReplyBuffer {
 
   std::string& Bytes() { return bytes_; }
   const std::string& Bytes() const { return bytes_; }
+  // Whether the wire still exists (on the wire's thread).
+  bool Attached() const { return wire_ != nullptr; }
 
  private:
   friend class TMongoWire;

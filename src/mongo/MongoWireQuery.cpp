@@ -224,6 +224,13 @@ bool TMongoWireQuery::Next(IBSONDocument* document) {
 
 void TMongoWireQuery::Close() {
   if (cursorID_ == 0) return;
+  if (!reply_.Attached()) {
+    // The server cursor went with the connection.
+    cursorID_ = 0;
+    batchIndex_ = batchCount_ = 0;
+    batch_.reset();
+    return;
+  }
   const std::int64_t id = cursorID_;
   cursorID_ = 0;
   batchIndex_ = batchCount_ = 0;

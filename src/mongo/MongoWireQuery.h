@@ -25,8 +25,10 @@ class TMongoWireQuery {
   // Loads the next result into document (which is cleared first); false when the results are
   // exhausted.
   bool Next(IBSONDocument* document);
-  // Kills the server cursor if one is open.
+  // Kills the server cursor if one is open. A cursor whose wire is gone only forgets its cursor.
   void Close();
+  // Whether the wire of the cursor still exists.
+  bool WireAlive() const { return reply_.Attached(); }
 
   // Batch size (0: the server's default; 1: one document, then the cursor closes; negative: at
   // most that many documents in one batch).

@@ -60,6 +60,20 @@ std::optional<std::string> TScriptedDialogs::AskSaveFileName(const TFileDialogRe
   return file;
 }
 
+std::optional<std::string> TScriptedDialogs::AskText(const std::string& caption,
+                                                     const std::string& prompt,
+                                                     const std::string& /*initial*/) {
+  std::optional<std::string> answer;
+  if (Inputs.empty()) {
+    ++Unscripted;
+  } else {
+    answer = Inputs.front();
+    Inputs.pop_front();
+  }
+  Record("input", prompt, caption);
+  return answer;
+}
+
 bool TScriptedDialogs::OpenDocument(const std::string& pathOrUrl) {
   Record("document", pathOrUrl);
   return true;
@@ -82,6 +96,7 @@ void TScriptedDialogs::Clear() {
   Calls.clear();
   Answers.clear();
   Files.clear();
+  Inputs.clear();
   Unscripted = 0;
 }
 

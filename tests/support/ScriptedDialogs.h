@@ -23,7 +23,8 @@ namespace vod::test {
 class TScriptedDialogs : public TDialogFactory {
  public:
   struct TCall {
-    std::string Kind;  // "message", "error", "confirm", "yesno", "open", "save", "document"
+    std::string Kind;  // "message", "error", "confirm", "yesno", "open", "save", "input",
+                       // "document"
     std::string Text;  // the message or question, the filter of a file dialog, the document
     std::string Caption;
   };
@@ -34,6 +35,9 @@ class TScriptedDialogs : public TDialogFactory {
   bool AskYesNo(const std::string& question) override;
   std::optional<std::string> AskOpenFileName(const TFileDialogRequest& request) override;
   std::optional<std::string> AskSaveFileName(const TFileDialogRequest& request) override;
+  // Recorded as "input" with the prompt as text and the caption.
+  std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                     const std::string& initial) override;
   bool OpenDocument(const std::string& pathOrUrl) override;
 
   // The texts of the recorded calls of one kind, in order.
@@ -44,6 +48,8 @@ class TScriptedDialogs : public TDialogFactory {
 
   std::deque<bool> Answers;
   std::deque<std::optional<std::string>> Files;
+  // Answers of input boxes; an empty optional cancels.
+  std::deque<std::optional<std::string>> Inputs;
   std::vector<TCall> Calls;
   int Unscripted = 0;
   // Called after each recorded call (for example to stop a wait loop).

@@ -37,6 +37,13 @@ class TDialogFactory {
   // The file to open, or nothing when the user cancelled.
   virtual std::optional<std::string> AskOpenFileName(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::string> AskSaveFileName(const TFileDialogRequest& request) = 0;
+  // An input box with a caption, a prompt and an initial text: the text entered, or nothing when
+  // the user cancelled. Without an implementation every input box counts as cancelled.
+  virtual std::optional<std::string> AskText(const std::string& /*caption*/,
+                                             const std::string& /*prompt*/,
+                                             const std::string& /*initial*/) {
+    return std::nullopt;
+  }
   // Opens a file or an address with the program the desktop associates with it; false when
   // that could not be started.
   virtual bool OpenDocument(const std::string& pathOrUrl) = 0;
