@@ -84,10 +84,10 @@ TSqlForm::TSqlForm(TUniConnection& connection, TJobRunner& runner, TDialogFactor
 }
 
 TSqlForm::~TSqlForm() {
+  grid_->SetResult(nullptr);
   controller_->OnChanged = nullptr;
   controller_->OnResultChanged = nullptr;
   controller_->Close();
-  grid_->SetResult(nullptr);
 }
 
 void TSqlForm::BuildToolBar() {
@@ -183,8 +183,8 @@ QWidget* TSqlForm::BuildGridPanel() {
   grid_->addAction(paste);
   connect(font, &QAction::triggered, this, [this] {
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, grid_->font(), this);
-    if (chosen) grid_->setFont(font);
+    const QFont chosenFont = QFontDialog::getFont(&chosen, grid_->font(), this);
+    if (chosen) grid_->setFont(chosenFont);
   });
   connect(copy, &QAction::triggered, this, [this] { grid_->Copy(); });
   connect(paste, &QAction::triggered, this, [this] { PasteToGrid(); });

@@ -37,7 +37,9 @@ void TSqlFormController::Close() {
   *alive_ = false;
   if (running_) canceller_->Cancel();
   running_ = false;
-  result_.reset();  // its cursor ends on the runner
+  const std::shared_ptr<TSqlResultSet> previous = std::move(result_);
+  if (OnResultChanged) OnResultChanged();
+  // The rows go; their cursor ends on the runner.
 }
 
 void TSqlFormController::Run(const std::string& text, const std::string& selection) {
@@ -106,6 +108,8 @@ void TSqlFormController::Run(const std::string& text, const std::string& selecti
           return;
         }
         running_ = false;
+        // The grid lets go of the old rows (OnResultChanged) before they go.
+        const std::shared_ptr<TSqlResultSet> previous = std::move(result_);
         const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - state->start)
                                          .count();

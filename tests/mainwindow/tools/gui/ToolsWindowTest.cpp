@@ -31,12 +31,14 @@
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
 #include "gui/control/JobRunner.h"
+#include "mainwindow/BrannocLogonForm.h"
 #include "mainwindow/MDIPager.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ObjectViews.h"
 #include "mainwindow/control/MainFormController.h"
 #include "mainwindow/control/MongoLogonController.h"
 #include "mainwindow/control/PostgresLogonController.h"
+#include "mainwindow/tools/CodeEditor.h"
 #include "mainwindow/tools/CreateTableDlg.h"
 #include "mainwindow/tools/DatabaseTools.h"
 #include "mainwindow/tools/MongoQueryForm.h"
@@ -45,6 +47,7 @@
 #include "mainwindow/tools/SqlMessageForm.h"
 #include "mainwindow/tools/TextViewerForm.h"
 #include "mainwindow/tools/control/CreateTableController.h"
+#include "mainwindow/tools/control/MongoQueryFormController.h"
 #include "mainwindow/tools/control/SqlFormController.h"
 #include "mainwindow/tools/control/SqlResultSet.h"
 #include "mongo/MongoLogon.h"
@@ -260,7 +263,7 @@ void ToolsWindowTest::copyPasteAndPostReachTheTable() {
            Q("name\r\n" + ReplaceAll(names, "\n", "\r\n") + "\r\n"));
   // The indicator: the row, without a line end.
   QTest::mouseClick(grid.verticalHeader()->viewport(), Qt::LeftButton, {},
-                    QPoint(5, grid.rowViewportPosition(2) + 3));
+                    QPoint(5, grid.rowViewportPosition(2) + grid.rowHeight(2) / 2));
   QCOMPARE(grid.SelectOptions().SelectMode, TSelectMode::Row);
   grid.Copy();
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3\tMetal"));
@@ -273,9 +276,9 @@ void ToolsWindowTest::copyPasteAndPostReachTheTable() {
   QApplication::clipboard()->setText(QStringLiteral("Jazz 'n' Fusion"));
   sql.PasteToGrid();
   QCOMPARE(grid.Model().data(cell, Qt::DisplayRole).toString(), QStringLiteral("Jazz 'n' Fusion"));
+  // Cached until posted.
   QCOMPARE(test::Psql(pgDatabase_, "select name from genre where genre_id = 2"),
-           std::string("Jazz"))
-      << "cached until posted";
+           std::string("Jazz"));
   QToolButton& post = FindControl<QToolButton>(sql, QStringLiteral("nbPost"));
   QVERIFY(post.isEnabled());
   QTest::mouseClick(&post, Qt::LeftButton);
@@ -321,11 +324,14 @@ void ToolsWindowTest::scriptsShowTheirCountsAndErrors() {
   QTRY_VERIFY_WITH_TIMEOUT(ActiveSqlForm(), Wait);
   TSqlForm& sql = *ActiveSqlForm();
   QCOMPARE(sql.windowTitle(), QStringLiteral("Source PostgreSQL: script.sql"));
+  // Keys reach the active window.
+  QApplication::setActiveWindow(form_.get());
+  sql.Editor().setFocus();
   QVERIFY(EditorText(sql.Editor()).find("DEFINE t = media_type") != std::string::npos);
   QTest::keyClick(&sql.Editor(), Qt::Key_F8);
   QTRY_VERIFY_WITH_TIMEOUT(!sql.Controller().Running(), Wait);
-  QTRY_VERIFY_WITH_TIMEOUT(sql.Info().toPlainText().startsWith(QStringLiteral("8 Affected\n")),
-                           Wait);
+  QTRY_VERIFY2_WITH_TIMEOUT(sql.Info().toPlainText().startsWith(QStringLiteral("8 Affected\n")),
+                            qPrintable(sql.Info().toPlainText()), Wait);
   QVERIFY(sql.Info().toPlainText().endsWith(QStringLiteral(" seconds. ")));
   QVERIFY(!FindControl<QWidget>(sql, QStringLiteral("pnlGrid")).isVisible());
   QVERIFY(sql.Info().isVisible());
@@ -414,8 +420,11 @@ void ToolsWindowTest::queryWindowShowsACollectionAndFetchesMore() {
   TMongoQueryForm& typed = *ActiveQueryForm();
   QCOMPARE(typed.windowTitle(), QStringLiteral("MongoDB:  Query"));
   SetEditorText(typed.Editor(), "db.many.find().sort({_id: -1})");
+  QApplication::setActiveWindow(form_.get());
+  typed.Editor().setFocus();
   QTest::keyClick(&typed.Editor(), Qt::Key_F8);
-  QTRY_VERIFY_WITH_TIMEOUT(typed.StatusText().startsWith(QStringLiteral("100 records in ")), Wait);
+  QTRY_VERIFY2_WITH_TIMEOUT(typed.StatusText().startsWith(QStringLiteral("100 records in ")),
+                            qPrintable(typed.StatusText()), Wait);
   QToolButton& more = FindControl<QToolButton>(typed, QStringLiteral("tbMore"));
   QTRY_VERIFY_WITH_TIMEOUT(more.isEnabled(), Wait);
   QVERIFY(!typed.Results().text().contains(QStringLiteral("\"_id\": 0\n")));
