@@ -48,6 +48,11 @@
 #   <size>-36-similar-source.png     similar-tables wizard: two tables ticked
 #   <size>-37-similar-target.png     their one collection with the field map
 #   <size>-38-similar-output.png     the output page after the run, with the tables' progress
+#   <size>-39-create-table.png       "Create Table" from the source tree, two columns typed in
+#   <size>-40-view-table-struct.png  "View Table Struct" of the table album (read-only)
+#   <size>-41-query-window.png       "View Collection" of album: the MongoDB query window
+#   <size>-42-sql-window.png         "View Table Data" of track: the SQL window with its grid
+#                                    (a second run of the program, logged on again)
 #
 # The task pictures (11-19) need root: the program then keeps its tasks in the crontab of the
 # throw-away account of the task tests (tests/tasks/crontab-stand-in.sh), never in root's own.
@@ -176,24 +181,9 @@ wait_window() {
 type_text() { xdotool type --delay 15 -- "$1"; }
 key() { xdotool key --delay 60 "$@"; }
 
-for SIZE in $SIZES; do
-  say "$SIZE"
-  N="$(free_display)"
-  export DISPLAY=":$N"
-  Xvfb "$DISPLAY" -screen 0 "${SIZE}x24" -nolisten tcp >"$WORK/xvfb-$N.log" 2>&1 &
-  XPIDS+=($!)
-  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-  openbox >"$WORK/openbox-$N.log" 2>&1 &
-  XPIDS+=($!)
-  pause 1
-  HOME_DIR="$WORK/home-$SIZE"
-  mkdir -p "$HOME_DIR/config" "$HOME_DIR/runtime"
-  chmod 700 "$HOME_DIR/runtime"
-  VOD_CRONTAB="$CRONTAB_STAND_IN" HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
-    XDG_RUNTIME_DIR="$HOME_DIR/runtime" QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/vodrelle-$SIZE.log" 2>&1 &
-  APP=$!
-  XPIDS+=($APP)
-
+# Types the logon of both databases as a person would (the first run also takes its pictures).
+logon() {
+  local shots="$1"
   wait_window "Vodrelle Logon"
   pause 1.5
   # The focus is on the first empty box, Username; Server and Port are two boxes before it.
@@ -208,12 +198,14 @@ for SIZE in $SIZES; do
   key Tab space Tab ctrl+a
   type_text "chinook"
   pause 0.5
-  shoot 01-logon-source
-  key ctrl+Tab
-  pause 0.5
-  shoot 02-logon-source-ssh
-  key ctrl+shift+Tab
-  pause 0.3
+  if [ "$shots" = 1 ]; then
+    shoot 01-logon-source
+    key ctrl+Tab
+    pause 0.5
+    shoot 02-logon-source-ssh
+    key ctrl+shift+Tab
+    pause 0.3
+  fi
   key Return
   # Connected, the MongoDB tab comes forward with the focus on its Server box.
   pause 3
@@ -230,22 +222,98 @@ for SIZE in $SIZES; do
   key Tab ctrl+a
   type_text "chinook"
   pause 0.5
-  shoot 03-logon-target
+  [ "$shots" = 1 ] && shoot 03-logon-target
   key Return
   pause 3
-  shoot 04-logon-connected
+  [ "$shots" = 1 ] && shoot 04-logon-connected
   key Return
   wait_window "Start a task - Vodrelle"
   pause 2
+}
+
+# Starts the program in the home folder of this screen size.
+start_program() {
+  VOD_CRONTAB="$CRONTAB_STAND_IN" HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
+    XDG_RUNTIME_DIR="$HOME_DIR/runtime" QT_QPA_PLATFORM=xcb "$PROGRAM" >>"$WORK/vodrelle-$SIZE.log" 2>&1 &
+  APP=$!
+  XPIDS+=($APP)
+}
+
+stop_program() {
+  key ctrl+q
+  for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
+  kill "$APP" 2>/dev/null || true
+}
+
+for SIZE in $SIZES; do
+  say "$SIZE"
+  N="$(free_display)"
+  export DISPLAY=":$N"
+  Xvfb "$DISPLAY" -screen 0 "${SIZE}x24" -nolisten tcp >"$WORK/xvfb-$N.log" 2>&1 &
+  XPIDS+=($!)
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >"$WORK/openbox-$N.log" 2>&1 &
+  XPIDS+=($!)
+  pause 1
+  HOME_DIR="$WORK/home-$SIZE"
+  mkdir -p "$HOME_DIR/config" "$HOME_DIR/runtime"
+  chmod 700 "$HOME_DIR/runtime"
+  start_program
+  logon 1
   shoot 05-start-dialog
   key Escape
   pause 1
   shoot 06-main-source-tree
+  # The tree's pop-up menu (the menu key) on the root: Refresh, Create Table.
+  key Home Menu
+  pause 0.5
+  key Down Down Return
+  wait_window "Create Table"
+  pause 1
+  type_text "invoice_note"
+  # Alt+I inserts a column and starts typing its name; Tab goes to the next cell.
+  key alt+i
+  pause 0.5
+  type_text "note_id"
+  key Tab
+  type_text "integer"
+  key Tab Tab space Tab space
+  key alt+i
+  pause 0.5
+  type_text "note"
+  key Tab
+  type_text "varchar(200)"
+  key Tab
+  type_text "none"
+  key Tab
+  pause 0.5
+  shoot 39-create-table
+  key Escape Escape
+  pause 1
+  # The table album under "Tables" (typing searches from the node after the current one): its
+  # structure through the pop-up menu.
+  key Home Down
+  type_text "album"
+  pause 0.5
+  key Menu
+  pause 0.5
+  key Down Down Down Down Return
+  wait_window "Create Table"
+  pause 1.5
+  shoot 40-view-table-struct
+  key Escape
+  pause 1
   # Ctrl+Tab turns the page of the tab widget that holds the focus.
   key ctrl+Tab
   pause 1
   shoot 07-main-target-tree
-  key ctrl+shift+Tab
+  # The collection album: Enter opens its query window.
+  key Home Down
+  type_text "album"
+  pause 0.3
+  key Return
+  pause 3
+  shoot 41-query-window
   # The Database menu opens on Logoff (Logon is disabled); one down is Database Information.
   key alt+d Down Return
   wait_window "Database Information"
@@ -456,9 +524,24 @@ for SIZE in $SIZES; do
   # "Save changed session now?": No.
   key Escape
   pause 1
-  key ctrl+q
-  for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
-  kill "$APP" 2>/dev/null || true
+  stop_program
+
+  # A second run in a fresh home folder (nothing remembered): the SQL window of the table track
+  # (Enter in the source tree).
+  HOME_DIR="$WORK/home-$SIZE-2"
+  mkdir -p "$HOME_DIR/config" "$HOME_DIR/runtime"
+  chmod 700 "$HOME_DIR/runtime"
+  start_program
+  logon 0
+  key Escape
+  pause 1
+  key Home Down
+  type_text "track"
+  pause 0.3
+  key Return
+  pause 4
+  shoot 42-sql-window
+  stop_program
   for pid in "${XPIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   XPIDS=()
   wait 2>/dev/null || true

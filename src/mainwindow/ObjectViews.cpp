@@ -36,7 +36,8 @@ TObjectView::TObjectView(TObjectTreeController& controller, const QString& treeN
 
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { controller_.Select(model_->NodeOf(current)); });
-  connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+  // A double click, or Enter on the current node.
+  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
     controller_.Select(model_->NodeOf(index));
     emit NodeActivated();
   });

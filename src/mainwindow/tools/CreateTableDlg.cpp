@@ -163,9 +163,9 @@ void TCreateTableDlg::BuildForm() {
   grdColumns_->setColumnWidth(C::ColType, 170);
   grdColumns_->setColumnWidth(C::ColDefault, 150);
   auto* insertColumn = NewButton(columnsPage, QStringLiteral("btnInsertColumn"),
-                                 QStringLiteral("Insert"), QStringLiteral("Insert Column"));
+                                 QStringLiteral("&Insert"), QStringLiteral("Insert Column"));
   auto* deleteColumn = NewButton(columnsPage, QStringLiteral("btnDeleteColumn"),
-                                 QStringLiteral("Delete"), QStringLiteral("Delete Column"));
+                                 QStringLiteral("&Delete"), QStringLiteral("Delete Column"));
   auto* columnButtons = new QHBoxLayout();
   columnButtons->addWidget(insertColumn);
   columnButtons->addWidget(deleteColumn);
@@ -186,9 +186,9 @@ void TCreateTableDlg::BuildForm() {
   grdIndexes_->setColumnWidth(C::IdxName, 220);
   grdIndexes_->setColumnWidth(C::IdxColumns, 280);
   auto* insertIndex = NewButton(indexesPage, QStringLiteral("btnInsertIndex"),
-                                QStringLiteral("Insert"), QStringLiteral("Insert Column"));
+                                QStringLiteral("&Insert"), QStringLiteral("Insert Column"));
   auto* deleteIndex = NewButton(indexesPage, QStringLiteral("btnDeleteIndex"),
-                                QStringLiteral("Delete"), QStringLiteral("Delete Column"));
+                                QStringLiteral("&Delete"), QStringLiteral("Delete Column"));
   auto* indexButtons = new QHBoxLayout();
   indexButtons->addWidget(insertIndex);
   indexButtons->addWidget(deleteIndex);
@@ -354,7 +354,10 @@ void TCreateTableDlg::InsertColumn() {
   ReadGrids();
   const int row = controller_->InsertColumn(SelectedColumn());
   FillColumns();
+  // The new row's name is typed at once.
+  grdColumns_->setFocus();
   grdColumns_->setCurrentCell(row, C::ColName);
+  grdColumns_->editItem(grdColumns_->item(row, C::ColName));
 }
 
 void TCreateTableDlg::DeleteColumn() {
@@ -370,7 +373,9 @@ void TCreateTableDlg::InsertIndex() {
   ReadGrids();
   const int row = controller_->InsertIndex(SelectedIndex());
   FillIndexes();
+  grdIndexes_->setFocus();
   grdIndexes_->setCurrentCell(row, C::IdxName);
+  grdIndexes_->editItem(grdIndexes_->item(row, C::IdxName));
 }
 
 void TCreateTableDlg::DeleteIndex() {

@@ -483,6 +483,10 @@ void ToolsWindowTest::createTableDialogCreatesTheTable() {
   QTest::mouseClick(&insert, Qt::LeftButton);
   QTest::mouseClick(&insert, Qt::LeftButton);
   QCOMPARE(columns.rowCount(), 2);
+  QCOMPARE(columns.currentRow(), 1);
+  // The new row's name is being edited.
+  QVERIFY(columns.viewport()->findChild<QLineEdit*>());
+  columns.setCurrentCell(0, 3);  // leaves the editor
   columns.item(0, 0)->setText(QStringLiteral("id"));
   columns.item(0, 1)->setText(QStringLiteral("integer"));
   columns.item(0, 4)->setCheckState(Qt::Checked);
@@ -497,6 +501,7 @@ void ToolsWindowTest::createTableDialogCreatesTheTable() {
   QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnInsertIndex")),
                     Qt::LeftButton);
   QTableWidget& indexes = FindControl<QTableWidget>(dialog, QStringLiteral("grdIndexes"));
+  indexes.setCurrentCell(0, 2);
   indexes.item(0, 0)->setText(QStringLiteral("ix_label"));
   indexes.item(0, 1)->setText(QStringLiteral("Label"));
   dialog.ShowSql();
