@@ -172,11 +172,9 @@ void ShowTableStruct(const TToolsHost& host, const std::string& schema, const st
       host.ReportError);
 }
 
-void ShowCollectionQueryModal(QWidget* parent, TMongoObjectFactory& target,
-                              TJobRunner& targetRunner, TDialogFactory& dialogs,
-                              const std::string& collection) {
-  ShowQueryModal(parent, target.GetConnection(), targetRunner, dialogs,
-                 CollectionFindText(collection));
+void ShowMongoQueryModal(QWidget* parent, TDialogFactory& dialogs, TMongoObjectFactory& target,
+                         TJobRunner& targetRunner, const std::string& shellText) {
+  ShowQueryModal(parent, target.GetConnection(), targetRunner, dialogs, shellText);
 }
 
 void InstallDatabaseTools(const TToolsHost& host) {

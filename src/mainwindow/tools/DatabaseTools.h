@@ -61,10 +61,10 @@ void ShowTableStruct(const TToolsHost& host, const std::string& schema, const st
 // (db.getCollection("<name>") for names the shell cannot write after "db.").
 std::string CollectionFindText(const std::string& collection, const std::string& suffix = "");
 
-// The wizard's "View" of a destination collection: db.<collection>.find() in a modal query
-// window over parent, run on the MongoDB connection's runner; returns when it is closed.
-void ShowCollectionQueryModal(QWidget* parent, TMongoObjectFactory& target,
-                              TJobRunner& targetRunner, TDialogFactory& dialogs,
-                              const std::string& collection);
+// The query window shown modally over parent (centred on the screen): shellText (such as
+// "db.<collection>.find()", the wizards' "View" of a destination collection) is put in, run on
+// the MongoDB connection's runner and its result shown; returns when the user closes the window.
+void ShowMongoQueryModal(QWidget* parent, TDialogFactory& dialogs, TMongoObjectFactory& target,
+                         TJobRunner& targetRunner, const std::string& shellText);
 
 }  // namespace vod

@@ -23,6 +23,8 @@
 #include <QTreeView>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "app/Brannoc.h"
 #include "app/base/AppSettings.h"
@@ -30,6 +32,7 @@
 #include "gui/FormLookup.h"
 #include "gui/GuiApplication.h"
 #include "gui/ObjectTreeModel.h"
+#include "gui/control/DialogFactory.h"
 #include "gui/control/JobRunner.h"
 #include "mainwindow/BrannocLogonForm.h"
 #include "mainwindow/MDIPager.h"
@@ -84,6 +87,7 @@ class ToolsWindowTest : public QObject {
   void init();
   void cleanup();
 
+  void theToolsActionsAreAvailable();
   void viewTableDataFetchesRowsAsTheGridScrolls();
   void copyPasteAndPostReachTheTable();
   void longValuesOpenTheTextViewer();
@@ -214,6 +218,23 @@ void ToolsWindowTest::SelectTarget(const char* collection) {
 
 TCreateTableDlg* ToolsWindowTest::CreateDialog() const {
   return form_->findChild<TCreateTableDlg*>();
+}
+
+void ToolsWindowTest::theToolsActionsAreAvailable() {
+  // Their hints, not "Not available yet"; enabled once what they work on is chosen.
+  SelectSource("track");
+  SelectTarget("albums");
+  for (const char* name :
+       {"actOpenSql", "actViewTableData", "actQueryTarget", "actViewCollectionData",
+        "actViewCollection", "actCreateTable", "actViewTableStruct"}) {
+    QAction& action = form_->Action(name);
+    QVERIFY2(action.isEnabled(), name);
+    QVERIFY2(action.toolTip() != QString::fromLatin1(NotAvailableYetText), name);
+    QCOMPARE(action.toolTip(), action.statusTip());
+  }
+  QToolButton& query = FindControl<QToolButton>(*form_, QStringLiteral("btnQuery"));
+  QVERIFY(query.isEnabled());
+  QVERIFY(query.toolTip() != QString::fromLatin1(NotAvailableYetText));
 }
 
 void ToolsWindowTest::viewTableDataFetchesRowsAsTheGridScrolls() {
@@ -440,23 +461,57 @@ void ToolsWindowTest::queryWindowShowsACollectionAndFetchesMore() {
 }
 
 void ToolsWindowTest::queryWindowForTheWizardIsModal() {
-  QString shown;
-  QString status;
-  QTimer::singleShot(0, this, [&] {
-    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    QVERIFY(dialog);
-    auto* query = dialog->findChild<TMongoQueryForm*>();
-    QVERIFY(query);
-    QTRY_VERIFY_WITH_TIMEOUT(!query->Controller().Running() && !query->StatusText().isEmpty(),
-                             Wait);
-    shown = Q(EditorText(query->Editor()));
-    status = query->StatusText();
-    dialog->close();
-  });
-  ShowCollectionQueryModal(form_.get(), *app_->MongoObjectFactory, form_->TargetRunner(), dialogs_,
-                           "albums");
-  QCOMPARE(shown, QStringLiteral("db.albums.find()"));
-  QVERIFY2(status.startsWith(QStringLiteral("30 records in ")), qPrintable(status));
+  // The wizards hold the viewer as a function of the shell text alone.
+  const std::function<void(const std::string&)> viewer = [this](const std::string& text) {
+    ShowMongoQueryModal(form_.get(), dialogs_, *app_->MongoObjectFactory, form_->TargetRunner(),
+                        text);
+  };
+  struct TCase {
+    std::string text;
+    QString status;  // the status bar starts with it (empty: the status bar is)
+    QString result;  // the result memo holds it
+    bool whole;      // ... and nothing else
+  };
+  const std::vector<TCase> cases = {
+      {"db.albums.find()", QStringLiteral("30 records in "), QStringLiteral("\"Album 29\""), false},
+      {"db.albums.countDocuments({_id: {$lt: 7}})", QStringLiteral("First "), QStringLiteral("7"),
+       true},
+      {"db.albums.insertOne({_id: 99})", QString(), QStringLiteral("Understood are:"), false},
+  };
+  for (const TCase& c : cases) {
+    bool modal = false;
+    QString shown;
+    QString status;
+    QString result;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* window = QApplication::activeModalWidget();
+      QVERIFY(window);
+      // Closed also when a check fails: the viewer returns then.
+      [&] {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        QVERIFY(dialog);
+        modal = dialog->isModal();
+        auto* query = dialog->findChild<TMongoQueryForm*>();
+        QVERIFY(query);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !query->Controller().Running() && !query->Results().text().isEmpty(), Wait);
+        shown = Q(EditorText(query->Editor()));
+        status = query->StatusText();
+        result = query->Results().text();
+      }();
+      window->close();
+    });
+    viewer(c.text);
+    QVERIFY2(modal, c.text.c_str());
+    QCOMPARE(shown, Q(c.text));
+    if (c.status.isEmpty())
+      QVERIFY2(status.isEmpty(), qPrintable(status));
+    else
+      QVERIFY2(status.startsWith(c.status), qPrintable(status));
+    QVERIFY2(c.whole ? result == c.result : result.contains(c.result), qPrintable(result));
+  }
+  QCOMPARE(test::PyMongo(mongoDatabase_, "print(db.albums.count_documents({}))"),
+           std::string("30"));
 }
 
 void ToolsWindowTest::createTableDialogCreatesTheTable() {
