@@ -159,9 +159,14 @@ void TCreateTableDlg::BuildForm() {
   grdColumns_->setColumnHidden(C::ColAutoIncrement, !creator.ShowAutoIncrement());
   grdColumns_->setColumnHidden(C::ColDefault, !creator.ShowDefault());
   grdColumns_->setColumnHidden(C::ColNotNull, !creator.ShowNotNull());
-  grdColumns_->setColumnWidth(C::ColName, 200);
+  // The name takes what the others leave: every title stays readable without scrolling.
+  QHeaderView* columnsHeader = grdColumns_->horizontalHeader();
+  columnsHeader->setStretchLastSection(false);
+  columnsHeader->setSectionResizeMode(C::ColName, QHeaderView::Stretch);
+  for (int column : {C::ColNotNull, C::ColPrimaryKey, C::ColAutoIncrement})
+    columnsHeader->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   grdColumns_->setColumnWidth(C::ColType, 170);
-  grdColumns_->setColumnWidth(C::ColDefault, 150);
+  grdColumns_->setColumnWidth(C::ColDefault, 130);
   auto* insertColumn = NewButton(columnsPage, QStringLiteral("btnInsertColumn"),
                                  QStringLiteral("&Insert"), QStringLiteral("Insert Column"));
   auto* deleteColumn = NewButton(columnsPage, QStringLiteral("btnDeleteColumn"),

@@ -528,6 +528,13 @@ void ToolsWindowTest::createTableDialogCreatesTheTable() {
            QStringLiteral("varchar(255)"));
   QTableWidget& columns = FindControl<QTableWidget>(dialog, QStringLiteral("grdColumns"));
   QVERIFY(columns.isColumnHidden(TCreateTableController::ColAutoIncrement));
+  // Every column's title is seen without scrolling.
+  QTRY_VERIFY(columns.horizontalHeader()->length() <= columns.viewport()->width());
+  for (int column = 0; column < TCreateTableController::ColAutoIncrement; ++column) {
+    const QString title = columns.horizontalHeaderItem(column)->text().trimmed();
+    QVERIFY2(columns.columnWidth(column) > columns.fontMetrics().horizontalAdvance(title),
+             qPrintable(title));
+  }
   QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("OKBtn")), Qt::LeftButton);
   QCOMPARE(dialogs_.Texts("message").back(), std::string("Please input Table Name"));
   QTest::keyClicks(&FindControl<QLineEdit>(dialog, QStringLiteral("edtTableName")),
