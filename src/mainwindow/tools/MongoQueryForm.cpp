@@ -31,27 +31,11 @@ TMongoQueryForm::TMongoQueryForm(TMongoConnection& connection, TJobRunner& runne
   setObjectName(QStringLiteral("MongoQueryForm"));
   setWindowTitle(QStringLiteral("Query"));
   QToolBar* bar = NewToolBar(this, QStringLiteral("tlbQuery"));
-  QAction* load = AddToolAction(*bar, QStringLiteral("tbLoad"), QStringLiteral("Open"),
-                                QStringLiteral("Open Sql File"), QStyle::SP_DialogOpenButton);
-  QAction* save = AddToolAction(*bar, QStringLiteral("tbSave"), QStringLiteral("Save"),
-                                QStringLiteral("Save Sql"), QStyle::SP_DialogSaveButton);
-  QAction* clear = AddToolAction(*bar, QStringLiteral("tbClear"), QStringLiteral("Clear"),
-                                 QStringLiteral("Clear Text"), QStyle::SP_DialogResetButton);
-  bar->addSeparator();
-  actRun_ = AddToolAction(*bar, QStringLiteral("tbRun"), QStringLiteral("Run"),
-                          QStringLiteral("Execute"), QStyle::SP_MediaPlay);
-  QAction* stop = AddToolAction(*bar, QStringLiteral("tbBreak"), QStringLiteral("Stop Execute"),
-                                QStringLiteral("Stop Fetch"), QStyle::SP_MediaStop);
-  stop->setEnabled(false);
-  actMore_ = AddToolAction(*bar, QStringLiteral("tbMore"), QStringLiteral("More"),
-                           QStringLiteral("Fetch More"), QStyle::SP_ArrowDown);
-  bar->addSeparator();
-  QAction* wrap = AddToolAction(*bar, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"),
-                                QStringLiteral("Word Wrap"), QStyle::SP_ArrowRight);
-  wrap->setCheckable(true);
-  actRun_->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
-  actRun_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(actRun_);
+  const TEditorTools tools = AddEditorTools(*bar, *this, [this](QToolBar& more) {
+    actMore_ = AddToolAction(more, QStringLiteral("tbMore"), QStringLiteral("More"),
+                             QStringLiteral("Fetch More"), QStyle::SP_ArrowDown);
+  });
+  actRun_ = tools.Run;
 
   edtQuery_ = NewCodeEditor(this, QStringLiteral("edtQuery"), TCodeLanguage::Shell);
   memJson_ = NewCodeEditor(this, QStringLiteral("memJson"), TCodeLanguage::Json, true);
@@ -76,12 +60,12 @@ TMongoQueryForm::TMongoQueryForm(TMongoConnection& connection, TJobRunner& runne
   layout->addWidget(split, 1);
   layout->addWidget(status_);
 
-  connect(load, &QAction::triggered, this, [this] { OpenFile(); });
-  connect(save, &QAction::triggered, this, [this] { SaveFile(); });
-  connect(clear, &QAction::triggered, this, [this] { edtQuery_->clear(); });
+  connect(tools.Load, &QAction::triggered, this, [this] { OpenFile(); });
+  connect(tools.Save, &QAction::triggered, this, [this] { SaveFile(); });
+  connect(tools.Clear, &QAction::triggered, this, [this] { edtQuery_->clear(); });
   connect(actRun_, &QAction::triggered, this, [this] { Run(); });
   connect(actMore_, &QAction::triggered, this, [this] { FetchMore(); });
-  connect(wrap, &QAction::toggled, this, [this](bool on) { SetWordWrap(*edtQuery_, on); });
+  connect(tools.Wrap, &QAction::toggled, this, [this](bool on) { SetWordWrap(*edtQuery_, on); });
   controller_->OnChanged = [this] { ShowState(); };
   controller_->OnResultsAdded = [this](std::size_t first, std::size_t count) {
     const TStringList& results = controller_->Results();

@@ -92,30 +92,13 @@ TSqlForm::~TSqlForm() {
 
 void TSqlForm::BuildToolBar() {
   QToolBar* bar = NewToolBar(this, QStringLiteral("tlbSql"));
-  QAction* load = AddToolAction(*bar, QStringLiteral("tbLoad"), QStringLiteral("Open"),
-                                QStringLiteral("Open Sql File"), QStyle::SP_DialogOpenButton);
-  QAction* save = AddToolAction(*bar, QStringLiteral("tbSave"), QStringLiteral("Save"),
-                                QStringLiteral("Save Sql"), QStyle::SP_DialogSaveButton);
-  QAction* clear = AddToolAction(*bar, QStringLiteral("tbClear"), QStringLiteral("Clear"),
-                                 QStringLiteral("Clear Text"), QStyle::SP_DialogResetButton);
-  bar->addSeparator();
-  actRun_ = AddToolAction(*bar, QStringLiteral("tbRun"), QStringLiteral("Run"),
-                          QStringLiteral("Execute"), QStyle::SP_MediaPlay);
-  QAction* stop = AddToolAction(*bar, QStringLiteral("tbBreak"), QStringLiteral("Stop Execute"),
-                                QStringLiteral("Stop Fetch"), QStyle::SP_MediaStop);
-  stop->setEnabled(false);
-  bar->addSeparator();
-  QAction* wrap = AddToolAction(*bar, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"),
-                                QStringLiteral("Word Wrap"), QStyle::SP_ArrowRight);
-  wrap->setCheckable(true);
-  actRun_->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
-  actRun_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(actRun_);
-  connect(load, &QAction::triggered, this, [this] { OpenFile(); });
-  connect(save, &QAction::triggered, this, [this] { SaveFile(); });
-  connect(clear, &QAction::triggered, this, [this] { edtSql_->clear(); });
+  const TEditorTools tools = AddEditorTools(*bar, *this);
+  actRun_ = tools.Run;
+  connect(tools.Load, &QAction::triggered, this, [this] { OpenFile(); });
+  connect(tools.Save, &QAction::triggered, this, [this] { SaveFile(); });
+  connect(tools.Clear, &QAction::triggered, this, [this] { edtSql_->clear(); });
   connect(actRun_, &QAction::triggered, this, [this] { Run(); });
-  connect(wrap, &QAction::toggled, this, [this](bool on) { SetWordWrap(*edtSql_, on); });
+  connect(tools.Wrap, &QAction::toggled, this, [this](bool on) { SetWordWrap(*edtSql_, on); });
 }
 
 QWidget* TSqlForm::BuildGridPanel() {

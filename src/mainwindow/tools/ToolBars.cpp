@@ -24,4 +24,30 @@ QToolBar* NewToolBar(QWidget* parent, const QString& name) {
   return bar;
 }
 
+TEditorTools AddEditorTools(QToolBar& bar, QWidget& owner,
+                            const std::function<void(QToolBar&)>& more) {
+  TEditorTools tools;
+  tools.Load = AddToolAction(bar, QStringLiteral("tbLoad"), QStringLiteral("Open"),
+                             QStringLiteral("Open Sql File"), QStyle::SP_DialogOpenButton);
+  tools.Save = AddToolAction(bar, QStringLiteral("tbSave"), QStringLiteral("Save"),
+                             QStringLiteral("Save Sql"), QStyle::SP_DialogSaveButton);
+  tools.Clear = AddToolAction(bar, QStringLiteral("tbClear"), QStringLiteral("Clear"),
+                              QStringLiteral("Clear Text"), QStyle::SP_DialogResetButton);
+  bar.addSeparator();
+  tools.Run = AddToolAction(bar, QStringLiteral("tbRun"), QStringLiteral("Run"),
+                            QStringLiteral("Execute"), QStyle::SP_MediaPlay);
+  QAction* stop = AddToolAction(bar, QStringLiteral("tbBreak"), QStringLiteral("Stop Execute"),
+                                QStringLiteral("Stop Fetch"), QStyle::SP_MediaStop);
+  stop->setEnabled(false);
+  if (more) more(bar);
+  bar.addSeparator();
+  tools.Wrap = AddToolAction(bar, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"),
+                             QStringLiteral("Word Wrap"), QStyle::SP_ArrowRight);
+  tools.Wrap->setCheckable(true);
+  tools.Run->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  tools.Run->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  owner.addAction(tools.Run);
+  return tools;
+}
+
 }  // namespace vod
