@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +23,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/Brannoc.h"
@@ -58,6 +58,7 @@
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "support/IndependentClients.h"
+#include "support/QtTestMain.h"
 #include "support/ScriptedDialogs.h"
 
 namespace vod {
@@ -628,19 +629,8 @@ void ToolsWindowTest::viewTableStructIsReadOnly() {
 }  // namespace vod
 
 int main(int argc, char** argv) {
-  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
-      });
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-    if (const char* dir = std::getenv(name)) QDir().mkpath(QString::fromLocal8Bit(dir));
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-    QFile::setPermissions(QString::fromLocal8Bit(runtime),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  vod::TGuiApplication application(argc, argv);
-  vod::ToolsWindowTest test;
-  return QTest::qExec(&test, argc, argv);
+  return vod::test::RunQtTestSuite(argc, argv,
+                                   [] { return std::make_unique<vod::ToolsWindowTest>(); });
 }
 
 #include "ToolsWindowTest.moc"
