@@ -42,6 +42,7 @@ class TMainForm : public QMainWindow {
 
  public:
   TMainForm(TBrannoc& app, TDialogFactory& dialogs, QWidget* parent = nullptr);
+  TBrannoc& App() const { return app_; }
   ~TMainForm() override;
 
   TMainFormController& Controller() const { return *controller_; }

@@ -1,7 +1,11 @@
 #include "mainwindow/WizardInstall.h"
 
+#include <QApplication>
+
+#include "app/Brannoc.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/control/MainFormController.h"
+#include "mainwindow/tools/DatabaseTools.h"
 #include "tasks/gui/TaskListForm.h"
 #include "wizard/WizardHost.h"
 
@@ -21,6 +25,12 @@ TWizardInstall::TWizardInstall(TMainForm& form, TDialogFactory& dialogs)
   SetTaskScheduleStarter([&dialogs](QWidget* parent, const std::string& script) {
     ShowTaskSchedulerForNewTask(parent, dialogs, script);
   });
+  // "View" of a destination: the query window, modal over the wizard, on the target connection.
+  SetMongoQueryViewer([&form, &dialogs](const std::string& shellText) {
+    QWidget* over = QApplication::activeWindow();
+    ShowMongoQueryModal(over ? over : &form, dialogs, *form.App().MongoObjectFactory,
+                        form.TargetRunner(), shellText);
+  });
   host_->OnWizardClosed = [&form] {
     form.raise();
     form.activateWindow();
@@ -33,6 +43,7 @@ TWizardInstall::~TWizardInstall() {
   controller.SetSessionOpener(nullptr);
   controller.SetActionHandler("actCreateBatchFile", nullptr);
   SetTaskScheduleStarter(nullptr);
+  SetMongoQueryViewer(nullptr);
   host_.reset();
 }
 

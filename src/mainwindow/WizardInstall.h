@@ -11,7 +11,8 @@ class TWizardHost;
 // Gives a main window its conversion wizards: the four wizard actions and the start dialog's
 // wizard links start them, the open-session actions, saved sessions and recent files open a
 // session in them, "Create Batch File" shows the batch-file dialog, whose "Create && Schedule
-// Task" opens the task windows' new-task wizard on the script. Takes the hooks off
+// Task" opens the task windows' new-task wizard on the script; "View" of a destination opens the
+// MongoDB query window. Takes the hooks off
 // again when it goes, which must be before the main window does.
 class TWizardInstall {
  public:

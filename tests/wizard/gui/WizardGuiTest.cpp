@@ -5,6 +5,7 @@
 // writes). Also the pages' messages, Stop during a long run, and a saved session reopened at its
 // summary. Message boxes are answered by the scripted dialogs; the modal dialogs (Save Session,
 // Create Batch File, Map Fields) are driven when they come up.
+#include <Qsci/qsciscintilla.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +140,7 @@ class WizardGuiTest : public QObject {
   void pagesKeepTheirPageWithTheirMessages();
   void stopEndsALongRunAndClosingWaitsForIt();
   void viewShowsTheCollectionThroughTheQueryWindowHook();
+  void viewOpensTheQueryWindowOnTheConvertedCollection();
   void createBatchFileFromTheMainWindow();
   void createAndScheduleTaskOpensTheTaskWizardOnTheScript();
   void createAndScheduleTaskWithTheTaskWindows();
@@ -916,6 +918,7 @@ void WizardGuiTest::stopEndsALongRunAndClosingWaitsForIt() {
 
 void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {
   // Without a query window "View" says so.
+  SetMongoQueryViewer(nullptr);
   StartWizard("actTableToCollection");
   auto& view = Control<QPushButton>(Page("OutputDlg"), "btnView");
   QVERIFY(!view.isEnabled());
@@ -933,6 +936,41 @@ void WizardGuiTest::viewShowsTheCollectionThroughTheQueryWindowHook() {
   WaitForRunEnd();
   Click("OutputDlg", "btnView");
   QCOMPARE(shown, std::vector<std::string>{"db.media_type.find()"});
+  dialogs_.Answers = {false};
+  Click("OutputDlg", "btnClose");
+  QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
+}
+
+void WizardGuiTest::viewOpensTheQueryWindowOnTheConvertedCollection() {
+  // The main window's own viewer: the query window, modal, with the documents just stored.
+  StartWizard("actTableToCollection");
+  TypeInto(Control<QComboBox>(Page("OpenTableDlg"), "cbbSourceTable"), "media_type");
+  Click("OpenTableDlg", "btnNext");
+  Click("SetMongoCollectionDlg", "btnNext");
+  Click("SimpleSummaryDlg", "btnNext");
+  WaitForRunEnd();
+  QString query;
+  QString result;
+  bool modal = false;
+  QTimer::singleShot(0, this, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    // Closed also when a check fails: the viewer returns then.
+    [&] {
+      modal = dialog->isModal();
+      auto* editor = dialog->findChild<QsciScintilla*>(QStringLiteral("edtQuery"));
+      auto* memo = dialog->findChild<QsciScintilla*>(QStringLiteral("memJson"));
+      QVERIFY(editor && memo);
+      QTRY_VERIFY_WITH_TIMEOUT(memo->text().contains(QStringLiteral("MPEG audio file")), Wait);
+      query = editor->text();
+      result = memo->text();
+    }();
+    dialog->close();
+  });
+  Click("OutputDlg", "btnView");
+  QVERIFY(modal);
+  QCOMPARE(query.trimmed(), QStringLiteral("db.media_type.find()"));
+  QVERIFY2(result.contains(QStringLiteral("\"media_type_id\": 1")), qPrintable(result));
   dialogs_.Answers = {false};
   Click("OutputDlg", "btnClose");
   QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
