@@ -174,7 +174,7 @@ shoot() {
 
 # Waits until a window with this title exists (at most 30 s).
 wait_window() {
-  timeout 30 xdotool search --sync --name "$1" >/dev/null ||
+  timeout 90 xdotool search --sync --name "$1" >/dev/null ||
     { say "no window \"$1\" appeared"; shoot "missing-window"; exit 1; }
 }
 
