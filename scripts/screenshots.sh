@@ -134,6 +134,8 @@ CREATE TABLE sales.leads (id int PRIMARY KEY, name text);
 SQL
 # Each table becomes a collection of the same name (copied with psycopg2 and pymongo).
 /usr/bin/python3 - <<'PY'
+import datetime
+import decimal
 import os
 
 import psycopg2
@@ -147,13 +149,25 @@ client = pymongo.MongoClient(e["VOD_TEST_MONGO_HOST"], int(e["VOD_TEST_MONGO_POR
                              username=e["VOD_TEST_MONGO_USER"],
                              password=e["VOD_TEST_MONGO_PASSWORD"], authSource="admin")
 db = client["chinook"]
+
+
+def bson_value(v):
+    # What BSON has no type for: numerics as doubles, dates at midnight.
+    if isinstance(v, decimal.Decimal):
+        return float(v)
+    if isinstance(v, datetime.date) and not isinstance(v, datetime.datetime):
+        return datetime.datetime(v.year, v.month, v.day)
+    return v
+
+
 with pg.cursor() as cur:
     cur.execute("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
                 "AND table_type = 'BASE TABLE'")
     for (table,) in cur.fetchall():
         cur.execute('SELECT * FROM public."%s" LIMIT 200' % table)
         names = [d[0] for d in cur.description]
-        docs = [{n: str(v) for n, v in zip(names, row) if v is not None} for row in cur.fetchall()]
+        docs = [{n: bson_value(v) for n, v in zip(names, row) if v is not None}
+                for row in cur.fetchall()]
         if docs:
             db[table].insert_many(docs)
 PY
