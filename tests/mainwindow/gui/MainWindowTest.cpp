@@ -58,6 +58,7 @@
 #include "source/DBObjectFactory.h"
 #include "source/UniConnection.h"
 #include "source/ssh/SSHConnection.h"
+#include "support/FrontEndSuite.h"
 #include "support/IndependentClients.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedDialogs.h"
@@ -139,27 +140,19 @@ class MainWindowTest : public QObject {
   QStringList EnabledActions() const;
   void CloseStartDialog();
 
-  std::unique_ptr<TVodrelle> app_;
+  test::TFrontEndSuite suite_;
+  TVodrelle* app_ = nullptr;
   TScriptedDialogs dialogs_;
   std::unique_ptr<TMainForm> form_;
-  std::unique_ptr<QTemporaryDir> home_;
   std::string pgDatabase_;
   std::string mongoDatabase_;
 };
 
 void MainWindowTest::initTestCase() {
-  InitLogging();
-  RegisterAllClasses();
-  app_ = TVodrelle::Create("vodrelle", {});
-  app_->GuiMode = true;
-  static_cast<TGuiApplication*>(qApp)->OnUnexpectedError = [this](const std::exception& error) {
-    app_->HandleException(error);
-  };
-  SetErrorDisplay([this](const std::string& message) { dialogs_.ShowError(message); });
-  pgDatabase_ = test::UniqueName("vod_gui");
-  mongoDatabase_ = test::UniqueName("vod_gui");
-  test::CreatePgDatabase(pgDatabase_);
-  test::LoadChinook(pgDatabase_);
+  suite_.Start(dialogs_, "vod_gui");
+  app_ = suite_.App.get();
+  pgDatabase_ = suite_.PgDatabase;
+  mongoDatabase_ = suite_.MongoDatabase;
   test::PsqlScript(pgDatabase_,
                    "CREATE VIEW public.album_titles AS SELECT title FROM public.album;\n"
                    "CREATE SCHEMA \"Sales\";\n"
@@ -169,22 +162,11 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::cleanupTestCase() {
-  SetErrorDisplay(nullptr);
-  app_.reset();
-  test::DropPgDatabase(pgDatabase_);
-  test::DropMongoDatabase(mongoDatabase_);
+  suite_.Finish();
 }
 
 void MainWindowTest::init() {
-  home_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(home_->isValid());
-  const QByteArray dir = home_->path().toUtf8();
-  qputenv("HOME", dir);
-  qputenv("XDG_CONFIG_HOME", dir + "/config");
-  qputenv("XDG_DOCUMENTS_DIR", dir + "/Documents");
-  AppGlobals().ShowLaunch = true;
-  app_->OpenLogs();
-  dialogs_.Clear();
+  QVERIFY(suite_.EnterFreshHome(dialogs_, true));
   form_ = std::make_unique<TMainForm>(*app_, dialogs_);
   form_->show();
   // The first show opens the logon dialog.
@@ -197,7 +179,7 @@ void MainWindowTest::cleanup() {
   // The connections belong to the application object, which outlives the window.
   app_->DBObjectFactory->GetLogon().Disconnect();
   app_->MongoObjectFactory->GetLogon().Logoff();
-  home_.reset();
+  suite_.Home.reset();
 }
 
 void MainWindowTest::Type(QWidget& form, const char* name, const std::string& text) {

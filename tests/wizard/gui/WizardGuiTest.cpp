@@ -44,6 +44,7 @@
 #include "mongo/MongoObjectFactory.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
+#include "support/FrontEndSuite.h"
 #include "support/IndependentClients.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedDialogs.h"
@@ -185,9 +186,9 @@ class WizardGuiTest : public QObject {
   // A saved table session (genre into genre_copy) without logon sections, in the home folder.
   std::string WritePlainSession() const;
 
-  std::unique_ptr<TVodrelle> app_;
+  test::TFrontEndSuite suite_;
+  TVodrelle* app_ = nullptr;
   TScriptedDialogs dialogs_;
-  std::unique_ptr<QTemporaryDir> home_;
   std::unique_ptr<TMainForm> form_;
   std::unique_ptr<TWizardInstall> install_;
   std::string pgDatabase_;
@@ -197,23 +198,11 @@ class WizardGuiTest : public QObject {
 // Set-up.
 
 void WizardGuiTest::initTestCase() {
-  InitLogging();
-  RegisterAllClasses();
-  app_ = TVodrelle::Create("vodrelle", {});
-  app_->GuiMode = true;
-  static_cast<TGuiApplication*>(qApp)->OnUnexpectedError = [this](const std::exception& error) {
-    app_->HandleException(error);
-  };
-  // Errors the core reports from a run's thread reach the dialogs on this thread.
-  SetErrorDisplay([this](const std::string& message) {
-    QMetaObject::invokeMethod(
-        qApp, [this, message] { dialogs_.ShowError(message); }, Qt::AutoConnection);
-  });
+  suite_.Start(dialogs_, "vod_wiz");
+  app_ = suite_.App.get();
+  pgDatabase_ = suite_.PgDatabase;
+  mongoDatabase_ = suite_.MongoDatabase;
   TBatchOptions::SetProgramPathForTesting(VOD_PROGRAM);
-  pgDatabase_ = test::UniqueName("vod_wiz");
-  mongoDatabase_ = test::UniqueName("vod_wiz");
-  test::CreatePgDatabase(pgDatabase_);
-  test::LoadChinook(pgDatabase_);
   test::PsqlScript(pgDatabase_,
                    "CREATE TABLE public.orders_2023 (id int, item text, price numeric(8,2));\n"
                    "CREATE TABLE public.orders_2024 (id int, item text, price numeric(8,2));\n"
@@ -226,23 +215,12 @@ void WizardGuiTest::initTestCase() {
 }
 
 void WizardGuiTest::cleanupTestCase() {
-  SetErrorDisplay(nullptr);
   TBatchOptions::SetProgramPathForTesting("");
-  app_.reset();
-  test::DropPgDatabase(pgDatabase_);
-  test::DropMongoDatabase(mongoDatabase_);
+  suite_.Finish();
 }
 
 void WizardGuiTest::init() {
-  home_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(home_->isValid());
-  const QByteArray dir = home_->path().toUtf8();
-  qputenv("HOME", dir);
-  qputenv("XDG_CONFIG_HOME", dir + "/config");
-  qputenv("XDG_DOCUMENTS_DIR", dir + "/Documents");
-  AppGlobals().ShowLaunch = false;
-  app_->OpenLogs();
-  dialogs_.Clear();
+  QVERIFY(suite_.EnterFreshHome(dialogs_, false));
   test::DropMongoDatabase(mongoDatabase_);
   // An existing collection with the fields of the artist table.
   test::PyMongo(mongoDatabase_, "db.artist.insert_one({'artist_id': 0, 'name': 'nobody'})");
@@ -277,7 +255,7 @@ void WizardGuiTest::cleanup() {
   app_->CloseLogs();
   app_->DBObjectFactory->GetLogon().Disconnect();
   app_->MongoObjectFactory->GetLogon().Logoff();
-  home_.reset();
+  suite_.Home.reset();
 }
 
 // Helpers.
@@ -394,7 +372,7 @@ std::string WizardGuiTest::MongoFields(const std::string& collection) {
 }
 
 std::string WizardGuiTest::WritePlainSession() const {
-  const std::string session = home_->path().toStdString() + "/plain.uld";
+  const std::string session = suite_.Home->path().toStdString() + "/plain.uld";
   std::ofstream out(session, std::ios::binary);
   out << "\r\n[Convert]\r\nConvertType=TableToMongoCollection\r\nSourceTable=genre\r\n"
          "Collection=genre_copy\r\n";
@@ -452,7 +430,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   auto& log = Control<TFileNameEdit>(summary, "edtLogFile");
   QVERIFY(log.Edit().isReadOnly());
   QVERIFY(log.Edit().text().endsWith(QStringLiteral(".log")));
-  const std::string logFile = home_->path().toStdString() + "/album.log";
+  const std::string logFile = suite_.Home->path().toStdString() + "/album.log";
   dialogs_.Files.push_back(logFile);
   QTest::mouseClick(&log.Browse(), Qt::LeftButton);
   QCOMPARE(log.Edit().text(), Q(logFile));
@@ -513,7 +491,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   QVERIFY(!SectionLines(text, "TargetDB").empty());
 
   // The program runs it as saved: the same rows, replaced.
-  const std::string cliLog = home_->path().toStdString() + "/cli.log";
+  const std::string cliLog = suite_.Home->path().toStdString() + "/cli.log";
   test::PyMongo(mongoDatabase_, "db.album.insert_one({'extra': 1})");
   test::RunShell("sh " + test::ShellQuote(script));
   QCOMPARE(MongoCount("album"), 347);
@@ -527,7 +505,7 @@ void WizardGuiTest::tableWizardRunsSavesAndRunsFromTheCommandLine() {
   QTRY_VERIFY_WITH_TIMEOUT(!Host().Busy(), Wait);
   QVERIFY(dialogs_.Texts("yesno").empty());
   // The recent list of the kind names the file.
-  QVERIFY(ReadFile(home_->path().toStdString() + "/config/Vodrelle/user-store.reg")
+  QVERIFY(ReadFile(suite_.Home->path().toStdString() + "/config/Vodrelle/user-store.reg")
               .find("album_session.uld") != std::string::npos);
 }
 
@@ -653,7 +631,7 @@ void WizardGuiTest::queryWizardReadsTheTypedQueryAndTakesPartOfTheRows() {
   // Without logon sections the program takes the logon from its parameters.
   test::RunShell(
       test::ShellQuote(VOD_PROGRAM) + " " + test::ShellQuote("session=" + file) + " " +
-      test::ShellQuote("logfile=" + home_->path().toStdString() + "/q.log") +
+      test::ShellQuote("logfile=" + suite_.Home->path().toStdString() + "/q.log") +
       " postgres_server=" + Env("VOD_TEST_PG_HOST") + " postgres_port=" + Env("VOD_TEST_PG_PORT") +
       " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
       test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" + pgDatabase_ +
@@ -760,7 +738,7 @@ void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
   test::PyMongo(mongoDatabase_, "db.artist.insert_one({'stale': 1})");
   test::RunShell(
       test::ShellQuote(VOD_PROGRAM) + " " + test::ShellQuote("session=" + file) + " " +
-      test::ShellQuote("logfile=" + home_->path().toStdString() + "/a.log") +
+      test::ShellQuote("logfile=" + suite_.Home->path().toStdString() + "/a.log") +
       " postgres_server=" + Env("VOD_TEST_PG_HOST") + " postgres_port=" + Env("VOD_TEST_PG_PORT") +
       " postgres_username=" + Env("VOD_TEST_PG_USER") + " postgres_password=" +
       test::ShellQuote(Env("VOD_TEST_PG_PASSWORD")) + " postgres_database=" + pgDatabase_ +
@@ -1001,7 +979,7 @@ void WizardGuiTest::createBatchFileFromTheMainWindow() {
   QVERIFY(form_->Action("actCreateBatchFile").isEnabled());
   form_->Action("actCreateBatchFile").trigger();
   QVERIFY(checked);
-  const std::string script = home_->path().toStdString() + "/plain.sh";
+  const std::string script = suite_.Home->path().toStdString() + "/plain.sh";
   COMPARE_MESSAGES((
       std::vector<std::string>{"Please enter sessoin file name.", "File " + script + " Created."}));
   const std::string text = ReadFile(session);
@@ -1012,7 +990,7 @@ void WizardGuiTest::createBatchFileFromTheMainWindow() {
 
 void WizardGuiTest::createAndScheduleTaskOpensTheTaskWizardOnTheScript() {
   const std::string session = WritePlainSession();
-  const std::string script = home_->path().toStdString() + "/plain.sh";
+  const std::string script = suite_.Home->path().toStdString() + "/plain.sh";
   // What the task windows get: the window they open over and the script, once it is written.
   struct TCall {
     QString Parent;
@@ -1052,7 +1030,7 @@ void WizardGuiTest::createAndScheduleTaskWithTheTaskWindows() {
   // The task windows read the throw-away crontab of the task tests, never the tester's own.
   ::setenv("VOD_CRONTAB", VOD_CRONTAB_STAND_IN, 1);
   const std::string session = WritePlainSession();
-  const std::string script = home_->path().toStdString() + "/plain.sh";
+  const std::string script = suite_.Home->path().toStdString() + "/plain.sh";
   QString application;
   bool listShown = false;
   WhenModal(QStringLiteral("LogonBatchFileCreateDlg"), [this, session, &application,

@@ -57,6 +57,7 @@
 #include "mongo/MongoObjectFactory.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
+#include "support/FrontEndSuite.h"
 #include "support/IndependentClients.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedDialogs.h"
@@ -108,27 +109,19 @@ class ToolsWindowTest : public QObject {
   void SelectTarget(const char* collection);
   TCreateTableDlg* CreateDialog() const;
 
-  std::unique_ptr<TVodrelle> app_;
+  test::TFrontEndSuite suite_;
+  TVodrelle* app_ = nullptr;
   TScriptedDialogs dialogs_;
   std::unique_ptr<TMainForm> form_;
-  std::unique_ptr<QTemporaryDir> home_;
   std::string pgDatabase_;
   std::string mongoDatabase_;
 };
 
 void ToolsWindowTest::initTestCase() {
-  InitLogging();
-  RegisterAllClasses();
-  app_ = TVodrelle::Create("vodrelle", {});
-  app_->GuiMode = true;
-  static_cast<TGuiApplication*>(qApp)->OnUnexpectedError = [this](const std::exception& error) {
-    app_->HandleException(error);
-  };
-  SetErrorDisplay([this](const std::string& message) { dialogs_.ShowError(message); });
-  pgDatabase_ = test::UniqueName("vod_tools");
-  mongoDatabase_ = test::UniqueName("vod_tools");
-  test::CreatePgDatabase(pgDatabase_);
-  test::LoadChinook(pgDatabase_);
+  suite_.Start(dialogs_, "vod_tools");
+  app_ = suite_.App.get();
+  pgDatabase_ = suite_.PgDatabase;
+  mongoDatabase_ = suite_.MongoDatabase;
   test::PsqlScript(pgDatabase_,
                    "CREATE TABLE public.blobs (id int primary key, memo text, data bytea);\n"
                    "INSERT INTO public.blobs VALUES (1, E'first line\\nsecond line', "
@@ -139,22 +132,11 @@ void ToolsWindowTest::initTestCase() {
 }
 
 void ToolsWindowTest::cleanupTestCase() {
-  SetErrorDisplay(nullptr);
-  app_.reset();
-  test::DropPgDatabase(pgDatabase_);
-  test::DropMongoDatabase(mongoDatabase_);
+  suite_.Finish();
 }
 
 void ToolsWindowTest::init() {
-  home_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(home_->isValid());
-  const QByteArray dir = home_->path().toUtf8();
-  qputenv("HOME", dir);
-  qputenv("XDG_CONFIG_HOME", dir + "/config");
-  qputenv("XDG_DOCUMENTS_DIR", dir + "/Documents");
-  AppGlobals().ShowLaunch = false;
-  app_->OpenLogs();
-  dialogs_.Clear();
+  QVERIFY(suite_.EnterFreshHome(dialogs_, false));
   form_ = std::make_unique<TMainForm>(*app_, dialogs_);
   form_->InstallTools();
   form_->show();
@@ -166,7 +148,7 @@ void ToolsWindowTest::cleanup() {
   app_->CloseLogs();
   app_->DBObjectFactory->GetLogon().Disconnect();
   app_->MongoObjectFactory->GetLogon().Logoff();
-  home_.reset();
+  suite_.Home.reset();
 }
 
 void ToolsWindowTest::LogOn() {
@@ -335,7 +317,7 @@ void ToolsWindowTest::longValuesOpenTheTextViewer() {
 }
 
 void ToolsWindowTest::scriptsShowTheirCountsAndErrors() {
-  const QString file = home_->filePath(QStringLiteral("script.sql"));
+  const QString file = suite_.Home->filePath(QStringLiteral("script.sql"));
   {
     std::ofstream out(file.toStdString());
     out << "DEFINE t = media_type\nupdate &&t set name = name where media_type_id <= 3;\n"
@@ -400,7 +382,7 @@ void ToolsWindowTest::openSqlFileAndSave() {
   form_->Action("actOpenSql").trigger();
   QCOMPARE(dialogs_.Texts("open"), std::vector<std::string>{"Sql File (*.sql)|*.sql"});
   QCOMPARE(form_->Pager().Count(), 0);
-  const std::string missing = home_->filePath(QStringLiteral("missing.sql")).toStdString();
+  const std::string missing = suite_.Home->filePath(QStringLiteral("missing.sql")).toStdString();
   dialogs_.Files = {missing};
   form_->Action("actOpenSql").trigger();
   QTRY_VERIFY_WITH_TIMEOUT(ActiveSqlForm(), Wait);
@@ -408,7 +390,7 @@ void ToolsWindowTest::openSqlFileAndSave() {
   QVERIFY(dialogs_.Texts("error").back().find("missing.sql") != std::string::npos);
   TSqlForm& sql = *ActiveSqlForm();
   SetEditorText(sql.Editor(), "select 42 as answer");
-  const std::string saved = home_->filePath(QStringLiteral("saved.sql")).toStdString();
+  const std::string saved = suite_.Home->filePath(QStringLiteral("saved.sql")).toStdString();
   dialogs_.Files = {saved};
   QTest::mouseClick(&FindControl<QToolButton>(sql, QStringLiteral("tbSave")), Qt::LeftButton);
   QCOMPARE(dialogs_.Texts("message").back(), "Sql File \"" + saved + "\" Saved");
