@@ -174,6 +174,9 @@ class WizardGuiTest : public QObject {
   void TickOnly(TDataGrid& grid, const QStringList& names);
   // Runs act on the modal dialog of that name once it is shown (after the step that opens it).
   void WhenModal(const QString& name, std::function<void(QWidget&)> act);
+  // "Save Session" of an output page: the save dialog takes typed as the file name; waits until
+  // the session file exists.
+  void SaveSessionFromOutput(const char* page, const char* typed, const std::string& file);
   QWidget& CurrentPageWidget();
   QString OutputText() {
     return Control<QPlainTextEdit>(CurrentPageWidget(), "memOutput").toPlainText() +
@@ -344,6 +347,18 @@ void WizardGuiTest::WaitForRunEnd() {
   QTRY_VERIFY_WITH_TIMEOUT(!Wizard().Running(), Wait * 3);
   QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(page, "btnClose").isEnabled(), Wait);
   QVERIFY(!Control<QPushButton>(page, "btnStop").isEnabled());
+}
+
+void WizardGuiTest::SaveSessionFromOutput(const char* page, const char* typed,
+                                          const std::string& file) {
+  const QString name = QString::fromLatin1(typed);
+  WhenModal(QStringLiteral("SessionSaveDlg"), [name](QWidget& dialog) {
+    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
+    QTest::keyClicks(&edit.Edit(), name);
+    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  Click(page, "btnSaveSession");
+  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
 }
 
 void WizardGuiTest::WhenModal(const QString& name, std::function<void(QWidget&)> act) {
@@ -611,14 +626,8 @@ void WizardGuiTest::queryWizardReadsTheTypedQueryAndTakesPartOfTheRows() {
       std::string("['AEROSMITH', 'ALANIS MORISSETTE', 'ALICE IN CHAINS', "
                   "'ANTÔNIO CARLOS JOBIM', 'APOCALYPTICA']"));
 
-  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
-    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
-    QTest::keyClicks(&edit.Edit(), QStringLiteral("loud"));
-    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
-  });
-  Click("OutputDlg", "btnSaveSession");
   const std::string file = SessionFolder() + "loud.ulq";
-  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  SaveSessionFromOutput("OutputDlg", "loud", file);
   const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("QueryToMongoCollection"));
   COMPARE_TEXT(Value(convert, "Sql"), std::string("select artist_id, upper(name) as loud{<br>}from "
@@ -716,14 +725,8 @@ void WizardGuiTest::tablesToCollectionsMapsItemsAndFields() {
   QCOMPARE(Texts(items, 5), (QStringList{"347", "275", "25"}));
   QCOMPARE(Texts(items, 2), (QStringList{"album", "artist", "genre"}));
 
-  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
-    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
-    QTest::keyClicks(&edit.Edit(), QStringLiteral("three tables"));
-    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
-  });
-  Click("OutputAllDlg", "btnSaveSession");
   const std::string file = SessionFolder() + "three_tables.ula";
-  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  SaveSessionFromOutput("OutputAllDlg", "three tables", file);
   const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableSetToMongoCollectionSet"));
   COMPARE_TEXT(Value(convert, "SelectedItems"), std::string("album,artist,genre"));
@@ -778,14 +781,8 @@ void WizardGuiTest::similarTablesGoIntoOneCollection() {
   QVERIFY(Control<QProgressBar>(output, "pbBatch").isVisibleTo(&output));
   QVERIFY2(OutputText().contains(QStringLiteral("Succeeded 2 tables")), qPrintable(OutputText()));
 
-  WhenModal(QStringLiteral("SessionSaveDlg"), [](QWidget& dialog) {
-    auto& edit = FindControl<TFileNameEdit>(dialog, QStringLiteral("edtSessionFile"));
-    QTest::keyClicks(&edit.Edit(), QStringLiteral("orders"));
-    QTest::mouseClick(&FindControl<QPushButton>(dialog, QStringLiteral("btnOK")), Qt::LeftButton);
-  });
-  Click("OutputAllDlg", "btnSaveSession");
   const std::string file = SessionFolder() + "orders.uls";
-  QTRY_VERIFY_WITH_TIMEOUT(FileExists(file), Wait);
+  SaveSessionFromOutput("OutputAllDlg", "orders", file);
   const std::vector<std::string> convert = SectionLines(ReadFile(file), "Convert");
   COMPARE_TEXT(Value(convert, "ConvertType"), std::string("TableSetToMongoCollection"));
   COMPARE_TEXT(Value(convert, "SelectedItems"), std::string("orders_2023,orders_2024"));
