@@ -1,6 +1,17 @@
 #include "mainwindow/FormControls.h"
 
+#include "gui/control/DialogFactory.h"
+
 namespace vod {
+
+void ChooseCAFile(TDialogFactory& dialogs, QLineEdit& edit) {
+  TFileDialogRequest request;
+  request.Caption = "CA File";
+  request.Filter = "PEM Certificates (*.pem *.crt)|*.pem;*.crt";
+  request.FileName = edit.text().toStdString();
+  if (const auto file = dialogs.AskOpenFileName(request))
+    edit.setText(QString::fromStdString(*file));
+}
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, bool password) {
   auto* edit = new QLineEdit(parent);

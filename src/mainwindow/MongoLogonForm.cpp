@@ -59,7 +59,8 @@ TMongoLogonForm::TMongoLogonForm(TMongoLogonController& controller, TDialogFacto
     edTLSCAFile_->setEnabled(on);
     btnTLSCAFile_->setEnabled(on);
   });
-  connect(btnTLSCAFile_, &QToolButton::clicked, this, [this] { ChooseCAFile(); });
+  connect(btnTLSCAFile_, &QToolButton::clicked, this,
+          [this] { ChooseCAFile(dialogs_, *edTLSCAFile_); });
   connect(btnApplyConnectionString_, &QPushButton::clicked, this,
           [this] { ApplyConnectionString(); });
   connect(edConnectionString_, &QLineEdit::returnPressed, this,
@@ -80,15 +81,6 @@ void TMongoLogonForm::ApplyConnectionString() {
   ReadFields();
   // The string may hold a password: once its parts are in the fields it is not kept on screen.
   if (controller_.ApplyConnectionString(uri)) edConnectionString_->clear();
-}
-
-void TMongoLogonForm::ChooseCAFile() {
-  TFileDialogRequest request;
-  request.Caption = "CA File";
-  request.Filter = "PEM Certificates (*.pem *.crt)|*.pem;*.crt";
-  request.FileName = edTLSCAFile_->text().toStdString();
-  if (const auto file = dialogs_.AskOpenFileName(request))
-    edTLSCAFile_->setText(QString::fromStdString(*file));
 }
 
 void TMongoLogonForm::ReadFields() {

@@ -27,7 +27,6 @@ class TMongoLogonForm : public TLogonForm {
 
  private:
   void ApplyConnectionString();
-  void ChooseCAFile();
 
   TMongoLogonController& controller_;
   TDialogFactory& dialogs_;

@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "gui/control/DialogFactory.h"
 #include "mainwindow/FormControls.h"
 #include "source/UniConnection.h"
 
@@ -109,7 +108,8 @@ QWidget* TPostgresLogonForm::BuildTLSTab() {
   form->addRow(NewLabel(page, "CA File", edSSLCAFile_), caRow);
   form->addRow(note);
   connect(cbbSSLMode_, &QComboBox::currentIndexChanged, this, [this] { ShowTLSState(); });
-  connect(btnSSLCAFile_, &QToolButton::clicked, this, [this] { ChooseSSLCAFile(); });
+  connect(btnSSLCAFile_, &QToolButton::clicked, this,
+          [this] { ChooseCAFile(controller_.Dialogs(), *edSSLCAFile_); });
   return page;
 }
 
@@ -117,15 +117,6 @@ void TPostgresLogonForm::ShowTLSState() {
   const bool tls = cbbSSLMode_->currentText() != QStringLiteral("disable");
   edSSLCAFile_->setEnabled(tls);
   btnSSLCAFile_->setEnabled(tls);
-}
-
-void TPostgresLogonForm::ChooseSSLCAFile() {
-  TFileDialogRequest request;
-  request.Caption = "CA File";
-  request.Filter = "PEM Certificates (*.pem *.crt)|*.pem;*.crt";
-  request.FileName = edSSLCAFile_->text().toStdString();
-  if (const auto file = controller_.Dialogs().AskOpenFileName(request))
-    edSSLCAFile_->setText(QString::fromStdString(*file));
 }
 
 void TPostgresLogonForm::ShowSSHState() {

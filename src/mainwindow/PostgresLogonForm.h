@@ -32,7 +32,6 @@ class TPostgresLogonForm : public TLogonForm {
   QWidget* BuildTLSTab();
   void ShowSSHState();
   void ShowTLSState();
-  void ChooseSSLCAFile();
 
   TPostgresLogonController& controller_;
   QTabWidget* pgcLogon_ = nullptr;

@@ -108,9 +108,7 @@ TStringList TDBDictionary::GetUniqueColumns(const std::string& schema, const std
 std::string TDBDictionary::GetDropTableSQL(const std::string& schema, const std::string& table) {
   // The names as the catalogue gives them, blanks included: a trimmed name could be another
   // table's.
-  const std::string quotedTable = dbHelper_->QuoteName(table);
-  return "drop table " +
-         (schema.empty() ? quotedTable : dbHelper_->QuoteName(schema) + "." + quotedTable);
+  return "drop table " + dbHelper_->GetExactQualifiedName(schema, table);
 }
 
 std::unique_ptr<TUniQuery> TUniDBDictionary::NewQuery() const {

@@ -7,9 +7,13 @@ std::string TDBHelper::GetLimitSQL(const std::string& statement, int /*n*/) cons
 }
 
 std::string TDBHelper::GetQualifiedName(const std::string& schema, const std::string& table) const {
-  const std::string quotedTable = QuoteName(Trim(table));
-  const std::string trimmedSchema = Trim(schema);
-  return trimmedSchema.empty() ? quotedTable : QuoteName(trimmedSchema) + "." + quotedTable;
+  return GetExactQualifiedName(Trim(schema), Trim(table));
+}
+
+std::string TDBHelper::GetExactQualifiedName(const std::string& schema,
+                                             const std::string& table) const {
+  const std::string quotedTable = QuoteName(table);
+  return schema.empty() ? quotedTable : QuoteName(schema) + "." + quotedTable;
 }
 
 std::string TDBHelper::GetColumnList(const TStringList& names) const {

@@ -26,6 +26,8 @@ class TDBHelper : public TObject {
 
   // QuoteName(table) or QuoteName(schema) + "." + QuoteName(table), both trimmed.
   std::string GetQualifiedName(const std::string& schema, const std::string& table) const;
+  // The same with the names exactly as given (an empty schema leaves the table alone).
+  std::string GetExactQualifiedName(const std::string& schema, const std::string& table) const;
   // The names through QuoteName, joined by ",".
   std::string GetColumnList(const TStringList& names) const;
 };
