@@ -46,7 +46,8 @@ std::string TMongoDictionary::GetDatabaseName() const {
 
 TStringList TMongoDictionary::GetCollectionNames() {
   TMongoConnection& connection = Need(Connection);
-  TDocumentRef result = JsonToNewDocument(connection.RunCommand("{ listCollections: 1 }"));
+  // Straight from the reply: no round trip through JSON text.
+  TDocumentRef result = connection.GetWire().Command(*NewCommandDocument("listCollections", 1));
   TStringList names;
   IBSONDocument* cursor = result->Item("cursor").Document();
   if (!cursor) return names;
